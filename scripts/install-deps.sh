@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quavero builds and runs with. Fast when they are all there.
+# Usage: scripts/install-deps.sh [run|test|bench]
+set -euo pipefail
+
+purpose=${1:-run}
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev libsqlite3-dev libfluidsynth-dev libsdl2-dev libsndfile1-dev
+    fluid-soundfont-gm fonts-dejavu-core fonts-liberation2
+    xvfb xauth x11-utils
+)
+case "$purpose" in
+    test) packages+=(libgtest-dev libgmock-dev xdotool) ;;
+    bench) packages+=(libbenchmark-dev fluidsynth sox libgtest-dev libgmock-dev) ;;
+esac
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: these packages are missing, and installing them needs root: ${missing[*]}" >&2
+    exit 1
+fi
+echo "install-deps: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

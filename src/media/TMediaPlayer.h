@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace quavero::media {
+class AudioOutput;
+class PlaybackDevice;
+} // namespace quavero::media
+
+enum TMPTimeFormats { tfMilliseconds, tfHMS, tfMSF, tfFrames, tfSMPTE24, tfSMPTE25, tfSMPTE30,
+                      tfSMPTE30Drop, tfBytes, tfSamples, tfTMSF };
+
+// Device modes; the values are those of the platform's mode codes minus 524.
+enum TMPModes { mpNotReady = 0, mpStopped = 1, mpPlaying = 2, mpRecording = 3, mpSeeking = 4,
+                mpPaused = 5, mpOpen = 6 };
+
+enum TMPNotifyValues { nvSuccessful = 1, nvSuperseded = 2, nvAborted = 4, nvFailure = 8 };
+
+// The media device the windows play through. All members are called on the UI thread.
+// Every operation but Play has completed when it returns. Play returns at once; exactly one
+// notice follows it, posted to the UI thread and delivered after the running handler returns:
+// nvSuccessful when playback reached the end, nvAborted when a Stop, a seek, a new Play or the
+// closing of the device came first.
+class TMediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    // output: where the sound goes; nullptr picks the default output (SDL, or a real-time null
+    // output where no audio device can be opened). Tests pass a manual-clock output.
+    explicit TMediaPlayer(QObject* parent = nullptr,
+                          std::shared_ptr<quavero::media::AudioOutput> output = nullptr);
+    ~TMediaPlayer() override;
+
+    QString FileName() const { return fileName_; }
+    void SetFileName(const QString& path) { fileName_ = path; }
+
+    // Closes the open device, then opens FileName. Raises EMCIDeviceError with a clear text on
+    // failure and leaves no device open.
+    void Open();
+    void Close();
+
+    TMPTimeFormats TimeFormat() const { return timeFormat_; }
+    void SetTimeFormat(TMPTimeFormats format);
+
+    // Milliseconds. Raises "No MCI device open" with no device open.
+    std::int64_t Length() const;
+    // What has been heard so far; 0 with no device open.
+    std::int64_t Position() const;
+    // Seeks and leaves the device stopped there; a target outside 0..Length moves to the nearer end.
+    void SetPosition(std::int64_t milliseconds);
+
+    void Play();
+    void Stop();
+    TMPModes Mode() const;
+
+    bool AutoRewind() const { return autoRewind_; }
+    void SetAutoRewind(bool on) { autoRewind_ = on; }
+
+    // The last error code of an operation that does not raise; 0 for none.
+    int Error() const { return error_; }
+    TMPNotifyValues NotifyValue() const { return notifyValue_; }
+
+    std::function<void()> OnNotify;
+
+    // The output the device renders into; tests reach the manual clock through it.
+    quavero::media::AudioOutput& output() const { return *output_; }
+
+private:
+    void requireOpen() const;
+    void postNotice(TMPNotifyValues value, std::uint64_t playId);
+
+    QString fileName_;
+    TMPTimeFormats timeFormat_ = tfMilliseconds;
+    bool autoRewind_ = true;
+    int error_ = 0;
+    TMPNotifyValues notifyValue_ = nvSuccessful;
+    std::shared_ptr<quavero::media::AudioOutput> output_;
+    std::unique_ptr<quavero::media::PlaybackDevice> device_;
+    std::uint64_t pendingPlayId_ = 0; // the Play whose notice is still to come; 0 for none
+};
