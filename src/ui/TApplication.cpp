@@ -1,0 +1,78 @@
+#include "ui/TApplication.h"
+
+#include "ui/QtDialogProvider.h"
+
+#include <QEvent>
+#include <QWidget>
+
+TApplication* Application = nullptr;
+
+// The pictures are compiled into this static library; their registration must be called by name.
+static void registerPictures() {
+#ifdef QUAVERO_HAS_IMAGES
+    Q_INIT_RESOURCE(images);
+#endif
+}
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), dialogs_(std::make_unique<quavero::ui::QtDialogProvider>()) {
+    Application = this;
+    registerPictures();
+}
+
+TApplication::~TApplication() {
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::SetHintHidePause(int milliseconds) {
+    hintHidePause_ = milliseconds;
+    // Qt keeps the hint's duration per widget; the widgets that show hints read it from here.
+}
+
+QString TApplication::errorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QChar(u'.'))
+        return message + u'.';
+    return message;
+}
+
+void TApplication::HandleException(std::exception_ptr error) {
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+        message = QString::fromUtf8(exception.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown error");
+    }
+    QWidget* parent = activeModalWidget() ? activeModalWidget() : activeWindow();
+    dialogs_->showErrorBox(parent, title_, errorBoxText(message));
+}
+
+std::unique_ptr<quavero::ui::DialogProvider>
+TApplication::SetDialogs(std::unique_ptr<quavero::ui::DialogProvider> dialogs) {
+    std::swap(dialogs, dialogs_);
+    return dialogs;
+}
+
+quavero::ui::MessageResult TApplication::MessageBox(QWidget* parent, const QString& message,
+                                                    const QString& caption,
+                                                    quavero::ui::MessageButtons buttons) {
+    return dialogs_->showMessageBox(parent, message, caption, buttons);
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    quit();
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    if (!showHint_ && event->type() == QEvent::ToolTip)
+        return true;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return true;
+    }
+}

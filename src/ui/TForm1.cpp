@@ -1,0 +1,276 @@
+#include "ui/TForm1.h"
+
+#include "ui/InterfaceTexts.h"
+#include "ui/TApplication.h"
+#include "ui/TfrmAbout.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QStyledItemDelegate>
+
+TForm1* Form1 = nullptr;
+bool CloseAfterPlay = false;
+int WindStep = 0;
+int WindDirection = 0;
+
+namespace {
+
+constexpr int clientWidth = 453;
+constexpr int clientHeight = 85;
+constexpr int designLeft = 213;
+constexpr int designTop = 111;
+constexpr int hintHidePause = 7000;
+constexpr auto applicationTitle = "Quavero";
+
+QFont windowFont(int pixelHeight) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+// Entries 16 pixels high, drawn as their plain text 2 pixels from the left edge.
+class FileListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 16};
+    }
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->rect.adjust(2, 0, 0, 0);
+    }
+};
+
+QComboBox* makeList(QWidget* parent) {
+    auto* list = new QComboBox(parent);
+    list->setEditable(false);
+    list->setItemDelegate(new FileListDelegate(list));
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    return list;
+}
+
+} // namespace
+
+TForm1::TForm1(const QStringList& parameters, QWidget* parent)
+    : QMainWindow(parent), imgImageList(QStringLiteral("bar-"), 7),
+      imgDisImageList(QStringLiteral("bar-disabled-"), 7), dlgOpenDialog(this),
+      parameters_(parameters) {
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(applicationTitle));
+    setWindowIcon(QIcon(quavero::ui::resourcePicture(QStringLiteral("quavero.xpm"), {32, 32})));
+    // A single fixed border: system menu and minimize, no maximize, no resizing.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(windowFont(11));
+    // While the file list and the track bar are disabled the window itself holds the focus.
+    setFocusPolicy(Qt::StrongFocus);
+
+    buildMenu();
+    buildClientArea();
+    buildOpenDialog();
+
+    Timer1 = new TTimer(this, 500);
+    Timer2 = new TTimer(this, 100);
+    Timer3 = new TTimer(this, 100);
+
+    setFixedSize(clientWidth, clientHeight + menuBar()->sizeHint().height());
+    move(designLeft, designTop);
+
+    quavero::ui::guarded([this] { FormCreate(); })();
+    FormResize();
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::buildMenu() {
+    QMenuBar* bar = menuBar();
+    mnuFile = bar->addMenu(QString());
+    mnuFileOpen = new TMenuItem(this);
+    mnuFile->addAction(mnuFileOpen);
+    N3 = mnuFile->addSeparator();
+    mnuFileExit = new TMenuItem(this);
+    mnuFileExit->OnClick = [this] { mnuFileExitClick(); };
+    mnuFile->addAction(mnuFileExit);
+
+    mnuOpt = bar->addMenu(QString());
+    mnuOptRound = new TMenuItem(this, TMenuItem::Kind::CheckItem);
+    mnuOptRound->OnClick = [this] { mnuOptRoundClick(); };
+    mnuOpt->addAction(mnuOptRound);
+    N1 = mnuOpt->addSeparator();
+    mnuOptAs = new TMenuItem(this, TMenuItem::Kind::CheckItem);
+    mnuOpt->addAction(mnuOptAs);
+    N2 = mnuOpt->addSeparator();
+    mnuOptDel = new TMenuItem(this);
+    mnuOpt->addAction(mnuOptDel);
+
+    mnuHelp = bar->addMenu(QStringLiteral("&?"));
+    mnuHelpAbout = new TMenuItem(this);
+    mnuHelpAbout->OnClick = [this] { mnuHelpAboutClick(); };
+    mnuHelp->addAction(mnuHelpAbout);
+}
+
+void TForm1::buildToolBar() {
+    ToolBar = new TToolBar(client, imgImageList, imgDisImageList);
+    ToolBar->setGeometry(0, 0, clientWidth, ToolBar->height());
+
+    btnBarOpen = ToolBar->addButton(0);
+    btnBarOpen->setToolTipDuration(hintHidePause);
+    ToolButton3 = ToolBar->addDivider(24);
+
+    cmbFiles = makeList(ToolBar);
+    cmbFiles->setObjectName(QStringLiteral("cmbFiles"));
+    cmbFiles->resize(122, 21);
+    cmbFiles->setEnabled(false);
+    cmbFiles->setFocusPolicy(Qt::StrongFocus);
+    cmbFiles->installEventFilter(this);
+    ToolBar->addControl(cmbFiles);
+    ToolButton1 = ToolBar->addDivider(20);
+
+    btnBarPlay = ToolBar->addButton(1);
+    btnBarStop = ToolBar->addButton(2);
+    btnBarPause = ToolBar->addButton(3);
+    btnBarPause->hide();
+    btnBarBack = ToolBar->addButton(5);
+    btnBarFor = ToolBar->addButton(6);
+    for (TToolButton* button : {btnBarPlay, btnBarStop, btnBarPause, btnBarBack, btnBarFor})
+        button->setEnabled(false);
+    ToolButton2 = ToolBar->addDivider(21);
+
+    txtLabelPos = new QLabel(QStringLiteral("0:00:00"), ToolBar);
+    txtLabelPos->setObjectName(QStringLiteral("txtLabelPos"));
+    txtLabelPos->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    txtLabelPos->setLineWidth(1);
+    txtLabelPos->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    txtLabelPos->setFont(windowFont(13));
+    ToolBar->addControl(txtLabelPos);
+    ToolButton4 = ToolBar->addDivider(21);
+
+    btnBarExit = ToolBar->addButton(4);
+    btnBarExit->setToolTipDuration(hintHidePause);
+    connect(btnBarExit, &QToolButton::clicked, this,
+            quavero::ui::guarded([this] { btnBarExitClick(); }));
+}
+
+void TForm1::buildClientArea() {
+    client = new QWidget(this);
+    client->setFixedSize(clientWidth, clientHeight);
+    setCentralWidget(client);
+
+    buildToolBar();
+
+    Track = new TTrack(client);
+    Track->setObjectName(QStringLiteral("Track"));
+    Track->setGeometry(0, ToolBar->height(), clientWidth, 33);
+    Track->SetMin(0);
+    Track->SetMax(10);
+    Track->SetPosition(0);
+    Track->setEnabled(false);
+    Track->installEventFilter(this);
+
+    Label1 = new QLabel(QStringLiteral("0"), client);
+    Label1->move(10, Track->y() + Track->height());
+    Label1->adjustSize();
+
+    txtLabel = new QLabel(client);
+    txtLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    txtLabel->move(Track->x() + Track->width() - 10, Track->y() + Track->height());
+    txtLabel->resize(0, QFontMetrics(font()).height());
+
+    cmbPaths = makeList(client);
+    cmbPaths->setGeometry(16, 104, 337, 21);
+    cmbPaths->hide();
+
+    setTabOrder(cmbFiles, Track);
+}
+
+void TForm1::buildOpenDialog() {
+    dlgOpenDialog.SetFilter(QStringLiteral(
+        "mid, rmi|*.mid; *.rmi|mid|*.mid|rmi|*.rmi|wav|*.wav|Все типы|*.mid;*.rmi;*.wav"));
+    dlgOpenDialog.SetFilterIndex(5);
+    dlgOpenDialog.SetOptions(ofReadOnly | ofHideReadOnly | ofNoChangeDir | ofAllowMultiSelect |
+                             ofPathMustExist | ofFileMustExist);
+}
+
+void TForm1::FormCreate() {
+    Application->SetHintHidePause(hintHidePause);
+    Application->SetTitle(QString::fromLatin1(applicationTitle));
+    Application->SetShowHint(true);
+    CloseAfterPlay = false;
+    WindStep = 0;
+
+    mnuFile->setTitle(LoadStr(1));
+    mnuFileOpen->SetCaption(LoadStr(2));
+    mnuFileExit->SetCaption(LoadStr(3));
+    mnuOpt->setTitle(LoadStr(4));
+    mnuOptAs->SetCaption(LoadStr(6));
+    mnuOptRound->SetCaption(LoadStr(5));
+    mnuOptDel->SetCaption(LoadStr(7));
+    mnuHelpAbout->SetCaption(LoadStr(8));
+    btnBarOpen->setToolTip(LoadStr(15));
+    btnBarExit->setToolTip(LoadStr(16));
+}
+
+void TForm1::FormClose() {}
+
+void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers) {
+    if (key == Qt::Key_Escape)
+        Close();
+}
+
+void TForm1::FormResize() {
+    const QFontMetrics metrics(txtLabel->font());
+    txtLabel->move(Track->x() + Track->width() - txtLabel->width() - 10,
+                   Track->y() + Track->height());
+    Label1->move(Label1->x(), Track->y() + Track->height());
+    const QString widest = QStringLiteral("0000:00:00");
+    txtLabelPos->resize(metrics.horizontalAdvance(widest), metrics.height() + 1);
+    ToolBar->arrange();
+}
+
+void TForm1::setLengthText(const QString& text) {
+    const int right = txtLabel->x() + txtLabel->width();
+    txtLabel->setText(text);
+    const int width = QFontMetrics(txtLabel->font()).horizontalAdvance(text);
+    txtLabel->setGeometry(right - width, txtLabel->y(), width, txtLabel->height());
+}
+
+void TForm1::mnuFileExitClick() { Close(); }
+
+void TForm1::btnBarExitClick() { Close(); }
+
+void TForm1::mnuOptRoundClick() { mnuOptRound->SetChecked(!mnuOptRound->Checked()); }
+
+void TForm1::mnuHelpAboutClick() {
+    if (frmAbout)
+        frmAbout->ShowModal();
+}
+
+void TForm1::Close() { close(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    quavero::ui::guarded([this] { FormClose(); })();
+    event->accept();
+    Application->Terminate();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    quavero::ui::guarded([&] { FormKeyDown(event->key(), event->modifiers()); })();
+    QMainWindow::keyPressEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == cmbFiles || watched == Track)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        quavero::ui::guarded([&] { FormKeyDown(key->key(), key->modifiers()); })();
+        // The window would see the key again if it went on up; Esc has been handled here.
+        return key->key() == Qt::Key_Escape;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ui/TImageList.h"
+#include "ui/TMenuItem.h"
+#include "ui/TOpenDialog.h"
+#include "ui/TTimer.h"
+#include "ui/TToolBar.h"
+#include "ui/TTrack.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+
+class TMediaPlayer;
+
+// The player's main window. Its state lives in its controls: the playlist in cmbPaths and
+// cmbFiles, the transport in the enabled flags of btnBarPlay and btnBarStop, the options in the
+// check marks of the menu.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // parameters: the command line after the program's own path.
+    explicit TForm1(const QStringList& parameters, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, named as the window's design names them.
+    QWidget* client = nullptr; // the client area, 453 x 85, below the menu bar
+    TImageList imgImageList;
+    TImageList imgDisImageList;
+    TToolBar* ToolBar = nullptr;
+    TToolButton* btnBarOpen = nullptr;
+    QWidget* ToolButton3 = nullptr;
+    QComboBox* cmbFiles = nullptr;
+    QWidget* ToolButton1 = nullptr;
+    TToolButton* btnBarPlay = nullptr;
+    TToolButton* btnBarStop = nullptr;
+    TToolButton* btnBarPause = nullptr;
+    TToolButton* btnBarBack = nullptr;
+    TToolButton* btnBarFor = nullptr;
+    QWidget* ToolButton2 = nullptr;
+    QLabel* txtLabelPos = nullptr;
+    QWidget* ToolButton4 = nullptr;
+    TToolButton* btnBarExit = nullptr;
+    TTrack* Track = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* txtLabel = nullptr;
+    QComboBox* cmbPaths = nullptr;
+    TOpenDialog dlgOpenDialog;
+    TTimer* Timer1 = nullptr;
+    TTimer* Timer2 = nullptr;
+    TTimer* Timer3 = nullptr;
+
+    QMenu* mnuFile = nullptr;
+    TMenuItem* mnuFileOpen = nullptr;
+    QAction* N3 = nullptr;
+    TMenuItem* mnuFileExit = nullptr;
+    QMenu* mnuOpt = nullptr;
+    TMenuItem* mnuOptRound = nullptr;
+    QAction* N1 = nullptr;
+    TMenuItem* mnuOptAs = nullptr;
+    QAction* N2 = nullptr;
+    TMenuItem* mnuOptDel = nullptr;
+    QMenu* mnuHelp = nullptr;
+    TMenuItem* mnuHelpAbout = nullptr;
+
+    // Handlers.
+    void FormCreate();
+    void FormClose();
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void FormResize();
+    void mnuFileExitClick();
+    void btnBarExitClick();
+    void mnuOptRoundClick();
+    void mnuHelpAboutClick();
+
+    // Closes the main window, which ends the program.
+    void Close();
+    // Sets txtLabel's text; the label sizes itself and keeps its right edge.
+    void setLengthText(const QString& text);
+
+    QStringList commandLineParameters() const { return parameters_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenu();
+    void buildToolBar();
+    void buildClientArea();
+    void buildOpenDialog();
+
+    QStringList parameters_;
+};
+
+extern TForm1* Form1;
+
+// Module-level values of the main window.
+extern bool CloseAfterPlay;
+extern int WindStep;
+extern int WindDirection;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSlider>
+
+#include <functional>
+
+// The position track bar. Behaves as the platform's track bar does: a left click beside the thumb
+// moves it by a page, the other buttons do not move it; OnChange reports only the user's changes,
+// never a position set by the program; the mouse events are exposed to the window.
+class TTrack : public QSlider {
+    Q_OBJECT
+public:
+    using MouseHandler =
+        std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
+
+    explicit TTrack(QWidget* parent);
+
+    int Min() const { return minimum(); }
+    int Max() const { return maximum(); }
+    int Position() const { return value(); }
+    int PageSize() const { return pageStep(); }
+    int LineSize() const { return singleStep(); }
+    void SetMin(int minimum);
+    void SetMax(int maximum);
+    // Kept within the range; raises no OnChange.
+    void SetPosition(int position);
+    void SetPageSize(int pageSize) { setPageStep(pageSize); }
+
+    // All run under the application's error handler.
+    std::function<void()> OnChange;
+    MouseHandler OnMouseDown;
+    MouseHandler OnMouseMove;
+    MouseHandler OnMouseUp;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void programmatic(const std::function<void()>& change);
+    void callMouseHandler(const MouseHandler& handler, QMouseEvent* event);
+
+    bool changingFromProgram_ = false;
+};
