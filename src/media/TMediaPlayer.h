@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,14 +9,33 @@
 namespace quavero::media {
 class AudioOutput;
 class PlaybackDevice;
+enum class PlaybackOutcome;
 } // namespace quavero::media
 
-enum TMPTimeFormats { tfMilliseconds, tfHMS, tfMSF, tfFrames, tfSMPTE24, tfSMPTE25, tfSMPTE30,
-                      tfSMPTE30Drop, tfBytes, tfSamples, tfTMSF };
+enum TMPTimeFormats {
+    tfMilliseconds,
+    tfHMS,
+    tfMSF,
+    tfFrames,
+    tfSMPTE24,
+    tfSMPTE25,
+    tfSMPTE30,
+    tfSMPTE30Drop,
+    tfBytes,
+    tfSamples,
+    tfTMSF
+};
 
 // Device modes; the values are those of the platform's mode codes minus 524.
-enum TMPModes { mpNotReady = 0, mpStopped = 1, mpPlaying = 2, mpRecording = 3, mpSeeking = 4,
-                mpPaused = 5, mpOpen = 6 };
+enum TMPModes {
+    mpNotReady = 0,
+    mpStopped = 1,
+    mpPlaying = 2,
+    mpRecording = 3,
+    mpSeeking = 4,
+    mpPaused = 5,
+    mpOpen = 6
+};
 
 enum TMPNotifyValues { nvSuccessful = 1, nvSuperseded = 2, nvAborted = 4, nvFailure = 8 };
 
@@ -50,7 +68,8 @@ public:
     std::int64_t Length() const;
     // What has been heard so far; 0 with no device open.
     std::int64_t Position() const;
-    // Seeks and leaves the device stopped there; a target outside 0..Length moves to the nearer end.
+    // Seeks and leaves the device stopped there; a target outside 0..Length moves to the nearer
+    // end.
     void SetPosition(std::int64_t milliseconds);
 
     void Play();
@@ -68,10 +87,18 @@ public:
 
     // The output the device renders into; tests reach the manual clock through it.
     quavero::media::AudioOutput& output() const { return *output_; }
+    // The open device, nullptr when none is open; for tests and diagnostics.
+    quavero::media::PlaybackDevice* playbackDevice() const { return device_.get(); }
+
+    // Codes kept in Error().
+    static constexpr int errorUnsupportedTimeFormat = 1; // lengths stay in milliseconds
+    static constexpr int errorSeekFailed = 2;            // the file could not be reopened
 
 private:
     void requireOpen() const;
     void postNotice(TMPNotifyValues value, std::uint64_t playId);
+    void abortPendingNotice();
+    void playbackEnded(std::uint64_t playId, quavero::media::PlaybackOutcome outcome);
 
     QString fileName_;
     TMPTimeFormats timeFormat_ = tfMilliseconds;
@@ -81,4 +108,5 @@ private:
     std::shared_ptr<quavero::media::AudioOutput> output_;
     std::unique_ptr<quavero::media::PlaybackDevice> device_;
     std::uint64_t pendingPlayId_ = 0; // the Play whose notice is still to come; 0 for none
+    std::uint64_t lastPlayId_ = 0;
 };

@@ -1,0 +1,291 @@
+#include "media/MidiSource.h"
+
+#include "media/AudioOutput.h"
+#include "media/EMCIDeviceError.h"
+#include "media/MediaFileAccess.h"
+#include "media/SoundFontLocator.h"
+#include "media/SynthesizerPool.h"
+
+#include <fluidsynth.h>
+
+#if __has_include("media/midi/MidiSequence.h")
+#include "media/midi/MidiSequence.h"
+#define QUAVERO_MEDIA_HAS_MIDI_READER 1
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+namespace quavero::media {
+
+namespace {
+[[noreturn]] void fail(const QString& text) {
+    throw EMCIDeviceError(text.toStdString());
+}
+
+// The reader's own ceiling; a larger file is refused before it is read into memory.
+constexpr std::int64_t maximumMidiFileBytes = 512LL * 1024 * 1024;
+// FluidSynth renders in blocks of this many frames and applies events at their start.
+constexpr int synthBlockFrames = 64;
+constexpr int scratchFrames = 256;
+// Below this peak the tail after the end counts as silent (-80 dB).
+constexpr float silentPeak = 1e-4f;
+} // namespace
+
+#ifdef QUAVERO_MEDIA_HAS_MIDI_READER
+
+struct MidiSource::Sequence {
+    explicit Sequence(midi::MidiSequence parsed) : midi(std::move(parsed)) {}
+    midi::MidiSequence midi;
+};
+
+std::shared_ptr<MidiSource> MidiSource::open(AudioOutput& output, const QString& path) {
+    const QString name = MediaFileAccess::displayName(path);
+    const std::vector<std::uint8_t> bytes =
+        MediaFileAccess::readWholeFile(path, maximumMidiFileBytes);
+    auto parsed = midi::MidiSequence::parse(bytes);
+    if (auto* error = std::get_if<midi::ParseError>(&parsed)) {
+        fail(QStringLiteral("\"%1\" is not a MIDI file that can be played: %2")
+                 .arg(name, QString::fromStdString(error->message)));
+    }
+    const std::string soundFont = locateSoundFont();
+    if (soundFont.empty()) {
+        fail(QStringLiteral("No General MIDI SoundFont was found to play \"%1\" with. Install the "
+                            "Debian package %2 (or choose a SoundFont in the settings).")
+                 .arg(name, QString::fromLatin1(soundFontPackage)));
+    }
+    auto sequence = std::make_unique<Sequence>(std::get<midi::MidiSequence>(std::move(parsed)));
+    const std::int64_t rate = output.sampleRate();
+    const std::int64_t lengthFrames =
+        (std::max<std::int64_t>(sequence->midi.lengthMicros(), 0) * rate + 500000) / 1000000;
+    // Starts loading the SoundFont in the background the first time; afterwards it is there.
+    std::shared_ptr<Synthesizer> synthesizer =
+        SynthesizerPool::instance().acquire(output.sampleRate(), soundFont);
+    std::shared_ptr<MidiSource> source(
+        new MidiSource(output, std::move(sequence), std::move(synthesizer), lengthFrames));
+    // The synthesizer is reset and the file's instruments loaded on the render side, while the
+    // user has not pressed Play yet. A weak pointer: the file may be closed before that runs.
+    output.runOnRenderSide(
+        [weak = std::weak_ptr<MidiSource>(source)] {
+            if (auto alive = weak.lock()) {
+                alive->prepare();
+            }
+        },
+        AudioOutput::Wait::no);
+    return source;
+}
+
+MidiSource::MidiSource(AudioOutput& output, std::unique_ptr<Sequence> sequence,
+                       std::shared_ptr<Synthesizer> synthesizer, std::int64_t lengthFrames)
+    : PlaybackSource(output, lengthFrames), sequence_(std::move(sequence)),
+      synthesizer_(std::move(synthesizer)), sampleRate_(output.sampleRate()),
+      scratch_(static_cast<std::size_t>(scratchFrames) * 2) {}
+
+MidiSource::~MidiSource() {
+    if (synth_) {
+        // The next file gets a synthesizer with nothing sounding.
+        fluid_synth_all_sounds_off(synth_, -1);
+        fluid_synth_system_reset(synth_);
+    }
+}
+
+void MidiSource::prepare() {
+    if (synth_) {
+        return;
+    }
+    synth_ = synthesizer_->waitUntilLoaded();
+    fluid_synth_all_sounds_off(synth_, -1);
+    fluid_synth_system_reset(synth_);
+    // Selecting each instrument the file uses loads its samples now, on the render side,
+    // instead of at its first note; the file's pages stay in the page cache, so the loads
+    // that follow the reset are quick copies.
+    std::vector<midi::ProgramUse> programs = sequence_->midi.programsUsed();
+    programs.push_back({0, 0, 0, 0}); // the piano every channel starts with
+    programs.push_back({0, 0, 0, 9}); // the standard drum kit
+    for (const midi::ProgramUse& use : programs) {
+        fluid_synth_cc(synth_, use.channel, 0, use.bankMsb);
+        fluid_synth_cc(synth_, use.channel, 32, use.bankLsb);
+        fluid_synth_program_change(synth_, use.channel, use.program);
+    }
+    fluid_synth_system_reset(synth_);
+    const std::size_t index = firstMessageAtOrAfter(renderPosition());
+    for (const midi::MidiMessage& message : sequence_->midi.chaseMessages(index)) {
+        sendMessage(message);
+    }
+    nextMessage_ = index;
+}
+
+fluid_synth_t* MidiSource::synthesizer() {
+    prepare();
+    return synth_;
+}
+
+std::int64_t MidiSource::frameOfMessage(std::size_t index) const {
+    const std::int64_t micros = sequence_->midi.messages()[index].timeMicros;
+    return (std::max<std::int64_t>(micros, 0) * sampleRate_ + 500000) / 1000000;
+}
+
+std::size_t MidiSource::firstMessageAtOrAfter(std::int64_t frame) const {
+    const auto& messages = sequence_->midi.messages();
+    std::size_t low = 0;
+    std::size_t high = messages.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (frameOfMessage(middle) < frame) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+void MidiSource::sendMessage(const midi::MidiMessage& message) {
+    const int channel = message.status & 0x0F;
+    switch (message.status & 0xF0) {
+    case 0x80:
+        fluid_synth_noteoff(synth_, channel, message.data1);
+        break;
+    case 0x90:
+        fluid_synth_noteon(synth_, channel, message.data1, message.data2);
+        break;
+    case 0xA0:
+        fluid_synth_key_pressure(synth_, channel, message.data1, message.data2);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth_, channel, message.data1, message.data2);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth_, channel, message.data1);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth_, channel, message.data1);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(synth_, channel, message.data1 | (message.data2 << 7));
+        break;
+    case 0xF0: {
+        const auto& data = sequence_->midi.sysexData();
+        if (message.sysexLength > 0 &&
+            static_cast<std::size_t>(message.sysexOffset) + message.sysexLength <= data.size()) {
+            fluid_synth_sysex(synth_,
+                              reinterpret_cast<const char*>(data.data() + message.sysexOffset),
+                              static_cast<int>(message.sysexLength), nullptr, nullptr, nullptr, 0);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MidiSource::renderSynth(float* out, int frames) {
+    fluid_synth_write_float(synth_, frames, out, 0, 2, out, 1, 2);
+    synthFrames_ += frames;
+}
+
+void MidiSource::renderContent(float* out, int frames) {
+    prepare();
+    const auto& messages = sequence_->midi.messages();
+    const std::int64_t start = renderPosition();
+    int done = 0;
+    while (done < frames) {
+        const std::int64_t now = start + done;
+        while (nextMessage_ < messages.size() && frameOfMessage(nextMessage_) <= now) {
+            sendMessage(messages[nextMessage_++]);
+        }
+        std::int64_t run = frames - done;
+        if (nextMessage_ < messages.size()) {
+            run = std::min(run, frameOfMessage(nextMessage_) - now);
+        }
+        renderSynth(out + done * 2, static_cast<int>(run));
+        done += static_cast<int>(run);
+    }
+    tailFrames_ = 0;
+}
+
+int MidiSource::renderTail(float* out, int frames) {
+    prepare();
+    // What lies at the very last frame (the final note-offs) is sent as the tail starts.
+    const auto& messages = sequence_->midi.messages();
+    while (nextMessage_ < messages.size()) {
+        sendMessage(messages[nextMessage_++]);
+    }
+    const std::int64_t maximum =
+        static_cast<std::int64_t>(maximumTailMilliseconds) * sampleRate_ / 1000;
+    if (tailFrames_ >= maximum || fluid_synth_get_active_voice_count(synth_) == 0) {
+        return 0;
+    }
+    const int count = static_cast<int>(std::min<std::int64_t>(frames, maximum - tailFrames_));
+    renderSynth(out, count);
+    tailFrames_ += count;
+    float peak = 0.0f;
+    for (int i = 0; i < count * 2; ++i) {
+        peak = std::max(peak, std::fabs(out[i]));
+    }
+    if (peak < silentPeak && tailFrames_ > synthBlockFrames * 4) {
+        // Rendered but inaudible: end the tail here (the block itself is near silence anyway).
+        tailFrames_ = maximum;
+    }
+    return count;
+}
+
+void MidiSource::silenceVoices(std::int64_t nextFrame) {
+    // All sounds off lets the voices fade within one synthesizer block; rendering (and
+    // dropping) at least a block lets that happen out of earshot. The count also brings the
+    // synthesizer's block grid in line with the file's frames (nextFrame is the frame rendered
+    // next), so events land on the same samples after a seek as when playing through.
+    fluid_synth_all_sounds_off(synth_, -1);
+    const std::int64_t misalignment =
+        ((nextFrame - synthFrames_) % synthBlockFrames + synthBlockFrames) % synthBlockFrames;
+    std::int64_t remaining = synthBlockFrames + misalignment;
+    while (remaining > 0) {
+        const int count = static_cast<int>(std::min<std::int64_t>(remaining, scratchFrames));
+        renderSynth(scratch_.data(), count);
+        remaining -= count;
+    }
+}
+
+void MidiSource::cutSound() {
+    prepare();
+    silenceVoices(renderPosition());
+}
+
+void MidiSource::moveContentTo(std::int64_t frame) {
+    prepare();
+    silenceVoices(frame);
+    // A reset alone would leave released voices ringing; they were silenced above.
+    fluid_synth_system_reset(synth_);
+    const std::size_t index = firstMessageAtOrAfter(frame);
+    const std::vector<midi::MidiMessage> chase = sequence_->midi.chaseMessages(index);
+    for (const midi::MidiMessage& message : chase) {
+        sendMessage(message);
+    }
+    nextMessage_ = index;
+    tailFrames_ = 0;
+}
+
+#else
+
+// Built without the MIDI reader: MIDI files are refused clearly.
+struct MidiSource::Sequence {};
+
+std::shared_ptr<MidiSource> MidiSource::open(AudioOutput&, const QString& path) {
+    fail(QStringLiteral("\"%1\" cannot be played: this build has no MIDI file reader.")
+             .arg(MediaFileAccess::displayName(path)));
+}
+MidiSource::~MidiSource() = default;
+fluid_synth_t* MidiSource::synthesizer() {
+    return nullptr;
+}
+void MidiSource::renderContent(float*, int) {}
+int MidiSource::renderTail(float*, int) {
+    return 0;
+}
+void MidiSource::moveContentTo(std::int64_t) {}
+void MidiSource::cutSound() {}
+
+#endif
+
+} // namespace quavero::media

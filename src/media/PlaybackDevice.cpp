@@ -1,0 +1,41 @@
+#include "media/PlaybackDevice.h"
+
+#include "media/AudioOutput.h"
+
+namespace quavero::media {
+
+PlaybackDevice::PlaybackDevice(std::shared_ptr<AudioOutput> output,
+                               std::shared_ptr<PlaybackSource> source)
+    : output_(std::move(output)), source_(std::move(source)) {
+    output_->attach(source_);
+}
+
+PlaybackDevice::~PlaybackDevice() {
+    source_->markStopRequested();
+    output_->detach(*source_);
+}
+
+int PlaybackDevice::sampleRate() const {
+    return output_->sampleRate();
+}
+
+void PlaybackDevice::play(std::uint64_t playId, AutoRewindMode autoRewind) {
+    source_->markPlayRequested(playId);
+    output_->runOnRenderSide(
+        [source = source_, playId, autoRewind] { source->startPlaying(playId, autoRewind); },
+        AudioOutput::Wait::no);
+}
+
+void PlaybackDevice::stop() {
+    source_->markStopRequested();
+    output_->runOnRenderSide([source = source_] { source->stopPlaying(); },
+                             AudioOutput::Wait::untilApplied);
+}
+
+void PlaybackDevice::seek(std::int64_t frame) {
+    source_->markStopRequested();
+    output_->runOnRenderSide([source = source_, frame] { source->seekTo(frame); },
+                             AudioOutput::Wait::untilApplied);
+}
+
+} // namespace quavero::media

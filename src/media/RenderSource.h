@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quavero::media {
+
+// What an output renders from. Every call happens on the output's render side: its render
+// thread, or the thread that drives a manual clock. Never on the audio callback.
+class RenderSource {
+public:
+    virtual ~RenderSource() = default;
+
+    // Fills up to `frames` interleaved stereo frames and returns how many it produced; fewer
+    // than asked means there is nothing more to play for now. firstFrameIndex is the output's
+    // running index of out[0], so the source can tell later when that frame has been heard.
+    virtual int render(float* out, int frames, std::int64_t firstFrameIndex) = 0;
+
+    // The output has played every frame below playedFrameIndex. Called after each render pass
+    // and whenever the render side wakes up.
+    virtual void playedUpTo(std::int64_t playedFrameIndex) = 0;
+
+    // Another source took the output over: this one will not be rendered any more.
+    virtual void detachedFromOutput() = 0;
+};
+
+} // namespace quavero::media

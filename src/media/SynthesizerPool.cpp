@@ -1,0 +1,93 @@
+#include "media/SynthesizerPool.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fluidsynth.h>
+
+namespace quavero::media {
+
+Synthesizer::Synthesizer(int sampleRate, std::string soundFontPath)
+    : sampleRate_(sampleRate), soundFontPath_(std::move(soundFontPath)) {
+    settings_ = new_fluid_settings();
+    fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
+    fluid_settings_setnum(settings_, "synth.gain", gain);
+    // Samples load when a program is selected: the SoundFont opens in tens of milliseconds
+    // and only the instruments a file uses take memory.
+    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+    // Rendering happens on our own render thread; FluidSynth needs no threads of its own.
+    fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+    synth_ = new_fluid_synth(settings_);
+    loading_ = std::async(std::launch::async, [this] { load(); }).share();
+}
+
+Synthesizer::~Synthesizer() {
+    if (loading_.valid()) {
+        loading_.wait();
+    }
+    if (synth_) {
+        delete_fluid_synth(synth_);
+    }
+    if (settings_) {
+        delete_fluid_settings(settings_);
+    }
+}
+
+void Synthesizer::load() {
+    if (synth_ == nullptr) {
+        return;
+    }
+    loaded_ = fluid_synth_sfload(synth_, soundFontPath_.c_str(), 1) != FLUID_FAILED;
+    if (!loaded_) {
+        std::fprintf(stderr,
+                     "quavero: the SoundFont %s could not be loaded; MIDI files play silently\n",
+                     soundFontPath_.c_str());
+    }
+}
+
+fluid_synth_t* Synthesizer::waitUntilLoaded() {
+    loading_.wait();
+    return synth_;
+}
+
+bool Synthesizer::soundFontLoaded() {
+    loading_.wait();
+    return loaded_;
+}
+
+SynthesizerPool& SynthesizerPool::instance() {
+    // Never destroyed: render threads may give synthesizers back while the process exits.
+    static SynthesizerPool* pool = new SynthesizerPool;
+    return *pool;
+}
+
+std::shared_ptr<Synthesizer> SynthesizerPool::acquire(int sampleRate,
+                                                      const std::string& soundFontPath) {
+    std::unique_ptr<Synthesizer> found;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+            if ((*it)->sampleRate() == sampleRate && (*it)->soundFontPath() == soundFontPath) {
+                found = std::move(*it);
+                idle_.erase(it);
+                break;
+            }
+        }
+    }
+    if (!found) {
+        found = std::make_unique<Synthesizer>(sampleRate, soundFontPath);
+    }
+    return std::shared_ptr<Synthesizer>(
+        found.release(), [this](Synthesizer* synthesizer) { giveBack(synthesizer); });
+}
+
+void SynthesizerPool::giveBack(Synthesizer* synthesizer) {
+    std::unique_ptr<Synthesizer> returned(synthesizer);
+    // Keep a few: one per open device is what a player needs.
+    constexpr std::size_t kept = 4;
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < kept) {
+        idle_.push_back(std::move(returned));
+    }
+}
+
+} // namespace quavero::media

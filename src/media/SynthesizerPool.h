@@ -1,0 +1,63 @@
+#pragma once
+
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+
+namespace quavero::media {
+
+// A FluidSynth instance with its SoundFont. The SoundFont loads on a background thread, so
+// opening a MIDI file never waits for it; the render side waits, once, when it first needs
+// the synthesizer.
+class Synthesizer {
+public:
+    Synthesizer(int sampleRate, std::string soundFontPath);
+    ~Synthesizer();
+    Synthesizer(const Synthesizer&) = delete;
+    Synthesizer& operator=(const Synthesizer&) = delete;
+
+    int sampleRate() const { return sampleRate_; }
+    const std::string& soundFontPath() const { return soundFontPath_; }
+
+    // Waits for the SoundFont; the synthesizer plays silence if it could not be loaded.
+    fluid_synth_t* waitUntilLoaded();
+    bool soundFontLoaded();
+
+    // A gain at which typical General MIDI files play at a normal listening level without
+    // clipping (FluidSynth's own default of 0.2 is quiet).
+    static constexpr double gain = 0.5;
+
+private:
+    void load();
+
+    int sampleRate_;
+    std::string soundFontPath_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    bool loaded_ = false;
+    std::shared_future<void> loading_;
+};
+
+// Synthesizers are expensive to make (a SoundFont each), so the process keeps them: a device
+// takes one for as long as its file is open and gives it back afterwards, and the next file
+// reuses it.
+class SynthesizerPool {
+public:
+    static SynthesizerPool& instance();
+
+    // A synthesizer at that rate with that SoundFont, to be given back by dropping the pointer.
+    std::shared_ptr<Synthesizer> acquire(int sampleRate, const std::string& soundFontPath);
+
+private:
+    void giveBack(Synthesizer* synthesizer);
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Synthesizer>> idle_;
+};
+
+} // namespace quavero::media

@@ -1,0 +1,230 @@
+#include "MediaTestSupport.h"
+
+#include "media/EMCIDeviceError.h"
+#include "media/SoundFontLocator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cmath>
+#include <filesystem>
+#include <sndfile.h>
+#include <stdexcept>
+
+namespace mediatest {
+
+void writeSineWave(const QString& path, const SineWave& wave) {
+    SF_INFO info{};
+    info.samplerate = wave.sampleRate;
+    info.channels = wave.channels;
+    info.format = wave.format != 0 ? wave.format : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        throw std::runtime_error(std::string("cannot write the wave: ") + sf_strerror(nullptr));
+    }
+    constexpr std::int64_t chunk = 4096;
+    std::vector<float> samples(static_cast<std::size_t>(chunk * wave.channels));
+    for (std::int64_t start = 0; start < wave.frames; start += chunk) {
+        const std::int64_t count = std::min(chunk, wave.frames - start);
+        for (std::int64_t i = 0; i < count; ++i) {
+            const double t = static_cast<double>(start + i) / wave.sampleRate;
+            const float value =
+                static_cast<float>(wave.amplitude * std::sin(2 * M_PI * wave.frequency * t));
+            for (int c = 0; c < wave.channels; ++c) {
+                samples[static_cast<std::size_t>(i * wave.channels + c)] = value;
+            }
+        }
+        sf_writef_float(file, samples.data(), count);
+    }
+    sf_close(file);
+}
+
+void writeBytes(const QString& path, const std::vector<std::uint8_t>& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw std::runtime_error("cannot write the fixture");
+    }
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+void MidiFileBuilder::appendVariableLength(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    std::uint8_t groups[5];
+    int count = 0;
+    do {
+        groups[count++] = value & 0x7F;
+        value >>= 7;
+    } while (value != 0);
+    while (count > 0) {
+        --count;
+        out.push_back(static_cast<std::uint8_t>(groups[count] | (count > 0 ? 0x80 : 0)));
+    }
+}
+
+MidiFileBuilder& MidiFileBuilder::track() {
+    tracks_.emplace_back();
+    return *this;
+}
+
+MidiFileBuilder& MidiFileBuilder::event(std::uint32_t delta, std::vector<std::uint8_t> bytes) {
+    if (tracks_.empty()) {
+        track();
+    }
+    appendVariableLength(tracks_.back(), delta);
+    tracks_.back().insert(tracks_.back().end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+MidiFileBuilder& MidiFileBuilder::noteOn(std::uint32_t delta, int channel, int key, int velocity) {
+    return event(delta, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(key),
+                         static_cast<std::uint8_t>(velocity)});
+}
+
+MidiFileBuilder& MidiFileBuilder::noteOff(std::uint32_t delta, int channel, int key) {
+    return event(delta,
+                 {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(key), 0});
+}
+
+MidiFileBuilder& MidiFileBuilder::endOfTrack(std::uint32_t delta) {
+    return event(delta, {0xFF, 0x2F, 0x00});
+}
+
+namespace {
+void appendBig(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+void appendLittle(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+} // namespace
+
+std::vector<std::uint8_t> MidiFileBuilder::bytes() const {
+    std::vector<std::uint8_t> out = {'M', 'T', 'h', 'd'};
+    appendBig(out, 6, 4);
+    appendBig(out, static_cast<std::uint32_t>(format_), 2);
+    appendBig(out, static_cast<std::uint32_t>(tracks_.size()), 2);
+    appendBig(out, static_cast<std::uint32_t>(ticksPerQuarter_), 2);
+    for (const auto& track : tracks_) {
+        out.insert(out.end(), {'M', 'T', 'r', 'k'});
+        appendBig(out, static_cast<std::uint32_t>(track.size()), 4);
+        out.insert(out.end(), track.begin(), track.end());
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> MidiFileBuilder::rmidBytes() const {
+    const std::vector<std::uint8_t> smf = bytes();
+    std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F'};
+    const std::uint32_t padded = static_cast<std::uint32_t>(smf.size() + (smf.size() & 1));
+    appendLittle(out, 4 + 8 + padded);
+    out.insert(out.end(), {'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'});
+    appendLittle(out, static_cast<std::uint32_t>(smf.size()));
+    out.insert(out.end(), smf.begin(), smf.end());
+    if (smf.size() & 1) {
+        out.push_back(0);
+    }
+    return out;
+}
+
+void ManualPlayerFixture::SetUp() {
+    ASSERT_TRUE(folder.isValid());
+    output = std::make_shared<quavero::media::ManualClockOutput>(44100);
+    player = std::make_unique<TMediaPlayer>(nullptr, output);
+    player->OnNotify = [this] { notices.push_back(player->NotifyValue()); };
+}
+
+void ManualPlayerFixture::TearDown() {
+    player.reset();
+    deliverNotices();
+}
+
+std::string ManualPlayerFixture::openFile(const QString& file) {
+    player->SetFileName(file);
+    try {
+        player->Open();
+    } catch (const EMCIDeviceError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+void ManualPlayerFixture::deliverNotices() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+void ManualPlayerFixture::advance(std::int64_t milliseconds) {
+    output->advanceMilliseconds(milliseconds);
+    deliverNotices();
+}
+
+double peakOf(const std::vector<float>& samples, int channel) {
+    double peak = 0;
+    for (std::size_t i = static_cast<std::size_t>(channel); i < samples.size(); i += 2) {
+        peak = std::max(peak, static_cast<double>(std::fabs(samples[i])));
+    }
+    return peak;
+}
+
+double rmsOf(const std::vector<float>& samples, int channel) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t i = static_cast<std::size_t>(channel); i < samples.size(); i += 2) {
+        sum += static_cast<double>(samples[i]) * samples[i];
+        ++count;
+    }
+    return count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+std::int64_t firstFrameAbove(const std::vector<float>& samples, float threshold) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) > threshold) {
+            return static_cast<std::int64_t>(i / 2);
+        }
+    }
+    return -1;
+}
+
+double zeroCrossingFrequency(const std::vector<float>& samples, int sampleRate, int channel) {
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+    int crossings = 0;
+    const std::size_t frames = samples.size() / 2;
+    for (std::size_t i = 1; i < frames; ++i) {
+        const float before = samples[(i - 1) * 2 + static_cast<std::size_t>(channel)];
+        const float now = samples[i * 2 + static_cast<std::size_t>(channel)];
+        if (before < 0 && now >= 0) {
+            if (first < 0) {
+                first = static_cast<std::int64_t>(i);
+            } else {
+                ++crossings;
+            }
+            last = static_cast<std::int64_t>(i);
+        }
+    }
+    if (crossings == 0) {
+        return 0;
+    }
+    return static_cast<double>(crossings) * sampleRate / static_cast<double>(last - first);
+}
+
+std::string corpusDirectory(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(QUAVERO_CORPUS_DIR) / name;
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) ? folder.string() : std::string();
+}
+
+bool soundFontAvailable() {
+    return !quavero::media::locateSoundFont().empty();
+}
+
+} // namespace mediatest
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

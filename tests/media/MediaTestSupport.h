@@ -1,0 +1,87 @@
+#pragma once
+
+#include "media/ManualClockOutput.h"
+#include "media/TMediaPlayer.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mediatest {
+
+// A sine wave written with libsndfile: `format` is a libsndfile format (container | encoding).
+struct SineWave {
+    int sampleRate = 44100;
+    int channels = 2;
+    double frequency = 440.0;
+    double amplitude = 0.5;
+    std::int64_t frames = 44100;
+    int format = 0; // 0: WAV, 16-bit PCM
+};
+void writeSineWave(const QString& path, const SineWave& wave);
+void writeBytes(const QString& path, const std::vector<std::uint8_t>& bytes);
+
+// Builds standard MIDI files byte by byte: tracks of (delta, bytes) events.
+class MidiFileBuilder {
+public:
+    explicit MidiFileBuilder(int ticksPerQuarter = 480, int format = 0)
+        : ticksPerQuarter_(ticksPerQuarter), format_(format) {}
+    MidiFileBuilder& track(); // starts a new track
+    // An event after `delta` ticks.
+    MidiFileBuilder& event(std::uint32_t delta, std::vector<std::uint8_t> bytes);
+    MidiFileBuilder& noteOn(std::uint32_t delta, int channel, int key, int velocity);
+    MidiFileBuilder& noteOff(std::uint32_t delta, int channel, int key);
+    MidiFileBuilder& endOfTrack(std::uint32_t delta);
+    std::vector<std::uint8_t> bytes() const;
+    // The same file wrapped in a RIFF RMID container.
+    std::vector<std::uint8_t> rmidBytes() const;
+
+    static void appendVariableLength(std::vector<std::uint8_t>& out, std::uint32_t value);
+
+private:
+    int ticksPerQuarter_;
+    int format_;
+    std::vector<std::vector<std::uint8_t>> tracks_;
+};
+
+// At 480 ticks a quarter and the default tempo, one tick is 1/960 s; this many ticks are ms.
+inline std::uint32_t ticksForMilliseconds(std::int64_t milliseconds) {
+    return static_cast<std::uint32_t>(milliseconds * 960 / 1000);
+}
+
+// A player on a manual clock, with a folder for its fixtures and a record of its notices.
+class ManualPlayerFixture : public ::testing::Test {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+    // Opens the file, asserting nothing: returns the error text or an empty string.
+    std::string openFile(const QString& file);
+    void deliverNotices();
+    // Advances the clock and delivers what was posted.
+    void advance(std::int64_t milliseconds);
+
+    QTemporaryDir folder;
+    std::shared_ptr<quavero::media::ManualClockOutput> output;
+    std::unique_ptr<TMediaPlayer> player;
+    std::vector<TMPNotifyValues> notices;
+};
+
+// Sound analysis on interleaved stereo samples.
+double peakOf(const std::vector<float>& samples, int channel = 0);
+double rmsOf(const std::vector<float>& samples, int channel = 0);
+// First frame whose absolute sample exceeds threshold on any channel; -1 if none.
+std::int64_t firstFrameAbove(const std::vector<float>& samples, float threshold);
+// Frequency estimated from zero crossings of one channel.
+double zeroCrossingFrequency(const std::vector<float>& samples, int sampleRate, int channel = 0);
+
+// The shared corpus folder, or an empty string when it is absent.
+std::string corpusDirectory(const std::string& name);
+bool soundFontAvailable();
+
+} // namespace mediatest
