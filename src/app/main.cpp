@@ -1,11 +1,33 @@
+#include "media/SoundFontLocator.h"
+#include "settings/TRegistry.h"
 #include "ui/TApplication.h"
 #include "ui/TForm1.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmDel.h"
 
+#include <exception>
+
+namespace {
+
+// Where this platform keeps what a system MIDI mapper would: the General MIDI SoundFont to use.
+std::string soundFontSetting() {
+    try {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        if (!registry.OpenKey(QStringLiteral("Software\\Multimedia\\MIDI"), false))
+            return {};
+        return registry.ReadString(QStringLiteral("SoundFont")).toStdString();
+    } catch (const std::exception&) {
+        return {}; // an unreadable setting falls back to the installed SoundFonts
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
     application.SetTitle(QStringLiteral("Quavero"));
+    quavero::media::setSoundFontSettingReader(soundFontSetting);
 
     QStringList parameters = application.arguments();
     parameters.removeFirst();

@@ -32,9 +32,9 @@ bool QtDialogProvider::runOpenDialog(QWidget* parent, TOpenDialog& dialog) {
     fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
     const bool multiSelect = dialog.Options().testFlag(ofAllowMultiSelect);
     const bool mustExist = dialog.Options().testFlag(ofFileMustExist);
-    fileDialog.setFileMode(multiSelect ? QFileDialog::ExistingFiles
-                                       : (mustExist ? QFileDialog::ExistingFile
-                                                    : QFileDialog::AnyFile));
+    fileDialog.setFileMode(multiSelect
+                               ? QFileDialog::ExistingFiles
+                               : (mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
     const QStringList filters = dialog.qtNameFilters();
     fileDialog.setNameFilters(filters);
     const int index = dialog.FilterIndex() - 1;

@@ -1,5 +1,6 @@
 #include "ui/TForm1.h"
 
+#include "media/TMediaPlayer.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/TApplication.h"
 #include "ui/TfrmAbout.h"
@@ -53,7 +54,8 @@ QComboBox* makeList(QWidget* parent) {
 
 } // namespace
 
-TForm1::TForm1(const QStringList& parameters, QWidget* parent)
+TForm1::TForm1(const QStringList& parameters, QWidget* parent,
+               std::shared_ptr<quavero::media::AudioOutput> audioOutput)
     : QMainWindow(parent), imgImageList(QStringLiteral("bar-"), 7),
       imgDisImageList(QStringLiteral("bar-disabled-"), 7), dlgOpenDialog(this),
       parameters_(parameters) {
@@ -76,6 +78,13 @@ TForm1::TForm1(const QStringList& parameters, QWidget* parent)
     Timer1 = new TTimer(this, 500);
     Timer2 = new TTimer(this, 100);
     Timer3 = new TTimer(this, 100);
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+    Timer2->OnTimer = [this] { Timer2Timer(); };
+    Timer3->OnTimer = [this] { Timer3Timer(); };
+
+    MediaPlayer = new TMediaPlayer(this, std::move(audioOutput));
+    MediaPlayer->OnNotify = quavero::ui::guarded([this] { MediaPlayerNotify(); });
+    timeFormat_ = quavero::playback::LongTimeFormat::fromSystemLocale();
 
     setFixedSize(clientWidth, clientHeight + menuBar()->sizeHint().height());
     move(designLeft, designTop);
@@ -93,6 +102,7 @@ void TForm1::buildMenu() {
     QMenuBar* bar = menuBar();
     mnuFile = bar->addMenu(QString());
     mnuFileOpen = new TMenuItem(this);
+    mnuFileOpen->OnClick = [this] { mnuFileOpenClick(); };
     mnuFile->addAction(mnuFileOpen);
     N3 = mnuFile->addSeparator();
     mnuFileExit = new TMenuItem(this);
@@ -105,9 +115,11 @@ void TForm1::buildMenu() {
     mnuOpt->addAction(mnuOptRound);
     N1 = mnuOpt->addSeparator();
     mnuOptAs = new TMenuItem(this, TMenuItem::Kind::CheckItem);
+    mnuOptAs->OnClick = [this] { mnuOptAsClick(); };
     mnuOpt->addAction(mnuOptAs);
     N2 = mnuOpt->addSeparator();
     mnuOptDel = new TMenuItem(this);
+    mnuOptDel->OnClick = [this] { mnuOptDelClick(); };
     mnuOpt->addAction(mnuOptDel);
 
     mnuHelp = bar->addMenu(QStringLiteral("&?"));
@@ -122,6 +134,8 @@ void TForm1::buildToolBar() {
 
     btnBarOpen = ToolBar->addButton(0);
     btnBarOpen->setToolTipDuration(hintHidePause);
+    connect(btnBarOpen, &QToolButton::clicked, this,
+            quavero::ui::guarded([this] { btnBarOpenClick(); }));
     ToolButton3 = ToolBar->addDivider(24);
 
     cmbFiles = makeList(ToolBar);
@@ -130,6 +144,9 @@ void TForm1::buildToolBar() {
     cmbFiles->setEnabled(false);
     cmbFiles->setFocusPolicy(Qt::StrongFocus);
     cmbFiles->installEventFilter(this);
+    // Only the user's pick runs the change handler; a selection made by the program does not.
+    connect(cmbFiles, &QComboBox::activated, this,
+            quavero::ui::guarded([this] { cmbFilesChange(); }));
     ToolBar->addControl(cmbFiles);
     ToolButton1 = ToolBar->addDivider(20);
 
@@ -141,6 +158,13 @@ void TForm1::buildToolBar() {
     btnBarFor = ToolBar->addButton(6);
     for (TToolButton* button : {btnBarPlay, btnBarStop, btnBarPause, btnBarBack, btnBarFor})
         button->setEnabled(false);
+    connect(btnBarPlay, &QToolButton::clicked, this,
+            quavero::ui::guarded([this] { btnBarPlayClick(); }));
+    connect(btnBarStop, &QToolButton::clicked, this,
+            quavero::ui::guarded([this] { btnBarStopClick(); }));
+    // The wind buttons act on press and release of any mouse button, and have no click.
+    btnBarBack->installEventFilter(this);
+    btnBarFor->installEventFilter(this);
     ToolButton2 = ToolBar->addDivider(21);
 
     txtLabelPos = new QLabel(QStringLiteral("0:00:00"), ToolBar);
@@ -173,6 +197,13 @@ void TForm1::buildClientArea() {
     Track->SetPosition(0);
     Track->setEnabled(false);
     Track->installEventFilter(this);
+    Track->OnChange = [this] { TrackChange(); };
+    Track->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        TrackMouseDown(button, shift, x, y);
+    };
+    Track->OnMouseUp = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        TrackMouseUp(button, shift, x, y);
+    };
 
     Label1 = new QLabel(QStringLiteral("0"), client);
     Label1->move(10, Track->y() + Track->height());
@@ -215,9 +246,14 @@ void TForm1::FormCreate() {
     mnuHelpAbout->SetCaption(LoadStr(8));
     btnBarOpen->setToolTip(LoadStr(15));
     btnBarExit->setToolTip(LoadStr(16));
+
+    LoadSet();
+    readCommandLine();
 }
 
-void TForm1::FormClose() {}
+void TForm1::FormClose() {
+    SaveSet();
+}
 
 void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_Escape)
@@ -241,18 +277,26 @@ void TForm1::setLengthText(const QString& text) {
     txtLabel->setGeometry(right - width, txtLabel->y(), width, txtLabel->height());
 }
 
-void TForm1::mnuFileExitClick() { Close(); }
+void TForm1::mnuFileExitClick() {
+    Close();
+}
 
-void TForm1::btnBarExitClick() { Close(); }
+void TForm1::btnBarExitClick() {
+    Close();
+}
 
-void TForm1::mnuOptRoundClick() { mnuOptRound->SetChecked(!mnuOptRound->Checked()); }
+void TForm1::mnuOptRoundClick() {
+    mnuOptRound->SetChecked(!mnuOptRound->Checked());
+}
 
 void TForm1::mnuHelpAboutClick() {
     if (frmAbout)
         frmAbout->ShowModal();
 }
 
-void TForm1::Close() { close(); }
+void TForm1::Close() {
+    close();
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     quavero::ui::guarded([this] { FormClose(); })();
@@ -266,6 +310,8 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == btnBarBack || watched == btnBarFor)
+        return windButtonEvent(watched, event);
     if (event->type() == QEvent::KeyPress && (watched == cmbFiles || watched == Track)) {
         auto* key = static_cast<QKeyEvent*>(event);
         quavero::ui::guarded([&] { FormKeyDown(key->key(), key->modifiers()); })();
@@ -273,4 +319,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         return key->key() == Qt::Key_Escape;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    // The regional settings are read again whenever the system announces a change of them.
+    if (event->type() == QEvent::LocaleChange)
+        timeFormat_ = quavero::playback::LongTimeFormat::fromSystemLocale();
+    QMainWindow::changeEvent(event);
+}
+
+QString TForm1::FormatPlayTime(std::int64_t milliseconds) const {
+    return quavero::playback::formatPlayTime(milliseconds, timeFormat_);
 }

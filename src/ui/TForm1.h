@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/PlayTimeFormat.h"
 #include "ui/TImageList.h"
 #include "ui/TMenuItem.h"
 #include "ui/TOpenDialog.h"
@@ -11,10 +12,15 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QStringList>
-
 #include <memory>
 
 class TMediaPlayer;
+namespace quavero::media {
+class AudioOutput;
+}
+
+// How an entry is opened; the variants differ in their steps and in what follows them.
+enum class OpenVariant { StartUp, Dialog, Advance, Wrap, Pick };
 
 // The player's main window. Its state lives in its controls: the playlist in cmbPaths and
 // cmbFiles, the transport in the enabled flags of btnBarPlay and btnBarStop, the options in the
@@ -22,8 +28,10 @@ class TMediaPlayer;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // parameters: the command line after the program's own path.
-    explicit TForm1(const QStringList& parameters, QWidget* parent = nullptr);
+    // parameters: the command line after the program's own path. audioOutput: where the media
+    // device plays; nullptr for the real output (tests pass a manual clock).
+    explicit TForm1(const QStringList& parameters, QWidget* parent = nullptr,
+                    std::shared_ptr<quavero::media::AudioOutput> audioOutput = nullptr);
     ~TForm1() override;
 
     // Controls, named as the window's design names them.
@@ -52,6 +60,7 @@ public:
     TTimer* Timer1 = nullptr;
     TTimer* Timer2 = nullptr;
     TTimer* Timer3 = nullptr;
+    TMediaPlayer* MediaPlayer = nullptr;
 
     QMenu* mnuFile = nullptr;
     TMenuItem* mnuFileOpen = nullptr;
@@ -76,6 +85,43 @@ public:
     void mnuOptRoundClick();
     void mnuHelpAboutClick();
 
+    // Settings.
+    void LoadSet();
+    void SaveSet();
+    // The folder the open dialog's file name lies in, as the settings keep it.
+    static QString folderOfFileName(const QString& fileName);
+
+    // File-type association and registry cleanup.
+    void mnuOptAsClick();
+    void Asso(const QString& extension);
+    void mnuOptDelClick();
+
+    // Playlist and track opening.
+    void OpenTrack(int index, OpenVariant variant);
+    void mnuFileOpenClick();
+    void btnBarOpenClick();
+    void cmbFilesChange();
+    // Transport and end of track.
+    void btnBarPlayClick();
+    void btnBarStopClick();
+    void MediaPlayerNotify();
+    void MPSuccess();
+    void MPAbort();
+    // Position display, seeking and winding.
+    void Timer2Timer();
+    void TrackChange();
+    void TrackMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void TrackMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void btnBarForMouseDown();
+    void btnBarForMouseUp();
+    void btnBarBackMouseDown();
+    void btnBarBackMouseUp();
+    void Timer3Timer();
+    void Timer1Timer();
+
+    // A time as text in the user's long time format.
+    QString FormatPlayTime(std::int64_t milliseconds) const;
+
     // Closes the main window, which ends the program.
     void Close();
     // Sets txtLabel's text; the label sizes itself and keeps its right edge.
@@ -87,14 +133,23 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void readCommandLine();
+    void showTrackName();
+    void setUpTrackBar(int divisor);
+    void windPress(int direction);
+    void windRelease();
+    bool windButtonEvent(QObject* watched, QEvent* event);
+
     void buildMenu();
     void buildToolBar();
     void buildClientArea();
     void buildOpenDialog();
 
     QStringList parameters_;
+    quavero::playback::LongTimeFormat timeFormat_;
 };
 
 extern TForm1* Form1;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAction>
-
 #include <functional>
 
 // A menu item whose check mark changes only when its handler says so: Qt would flip a

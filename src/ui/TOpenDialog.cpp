@@ -2,7 +2,9 @@
 
 #include "ui/TApplication.h"
 
-bool TOpenDialog::Execute() { return Application->dialogs().runOpenDialog(owner_, *this); }
+bool TOpenDialog::Execute() {
+    return Application->dialogs().runOpenDialog(owner_, *this);
+}
 
 void TOpenDialog::acceptFiles(const QStringList& files) {
     files_ = files;

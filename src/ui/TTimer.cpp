@@ -6,9 +6,9 @@ TTimer::TTimer(QObject* parent, int intervalMilliseconds) : QObject(parent) {
     timer_.setInterval(intervalMilliseconds);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, quavero::ui::guarded([this] {
-                if (OnTimer)
-                    OnTimer();
-            }));
+        if (OnTimer)
+            OnTimer();
+    }));
 }
 
 void TTimer::SetEnabled(bool enabled) {

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QTimer>
-
 #include <functional>
 
 // A timer with the switching rule the windows rely on: switching on a timer that is already on

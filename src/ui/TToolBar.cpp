@@ -76,9 +76,13 @@ void TToolBar::arrange() {
     }
 }
 
-int TToolBar::itemLeft(const QWidget* item) const { return item->x(); }
+int TToolBar::itemLeft(const QWidget* item) const {
+    return item->x();
+}
 
-void TToolBar::resizeEvent(QResizeEvent*) { arrange(); }
+void TToolBar::resizeEvent(QResizeEvent*) {
+    arrange();
+}
 
 void TToolBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QSlider>
-
 #include <functional>
 
 // The position track bar. Behaves as the platform's track bar does: a left click beside the thumb

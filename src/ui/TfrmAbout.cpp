@@ -88,11 +88,17 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     quavero::ui::guarded([this] { FormCreate(); })();
 }
 
-void TfrmAbout::FormCreate() { setWindowTitle(LoadStr(14)); }
+void TfrmAbout::FormCreate() {
+    setWindowTitle(LoadStr(14));
+}
 
-void TfrmAbout::btnCloseClick() { close(); }
+void TfrmAbout::btnCloseClick() {
+    close();
+}
 
-void TfrmAbout::ShowModal() { exec(); }
+void TfrmAbout::ShowModal() {
+    exec();
+}
 
 void TfrmAbout::showEvent(QShowEvent* event) {
     if (!shownBefore_) {

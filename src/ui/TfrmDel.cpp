@@ -40,10 +40,8 @@ TfrmDel::TfrmDel(QWidget* parent) : QDialog(parent) {
     btnRegistry = new TSpeedButton(this);
     btnRegistry->setGeometry(32, 80, 161, 25);
     btnRegistry->setToolTipDuration(7000);
-    connect(btnRegistry, &QAbstractButton::clicked, this, quavero::ui::guarded([this] {
-                if (OnRegistryClick)
-                    OnRegistryClick();
-            }));
+    connect(btnRegistry, &QAbstractButton::clicked, this,
+            quavero::ui::guarded([this] { btnRegistryClick(); }));
 
     Bevel3 = new TBevel(this, bsTopLine);
     Bevel3->setGeometry(8, 120, 209, 9);
@@ -68,7 +66,9 @@ void TfrmDel::FormCreate() {
     btnRegistry->setToolTip(LoadStr(12));
 }
 
-void TfrmDel::btnCancelClick() { reject(); }
+void TfrmDel::btnCancelClick() {
+    reject();
+}
 
 void TfrmDel::ShowModal() {
     if (QScreen* screen = QGuiApplication::primaryScreen())

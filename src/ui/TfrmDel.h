@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-#include <functional>
-
 // The registry cleanup dialog: created hidden at start-up, shown modally from the Options menu.
 class TfrmDel : public QDialog {
     Q_OBJECT
@@ -24,8 +22,7 @@ public:
 
     void FormCreate();
     void btnCancelClick();
-    // The removal; installed by the settings layer so that this window knows nothing of the store.
-    std::function<void()> OnRegistryClick;
+    void btnRegistryClick();
     void ShowModal();
 };
 

@@ -20,14 +20,19 @@ TEST(SplitCommandLine, FollowsTheShellsRule) {
         {"a.mid b.wav", {"a.mid", "b.wav"}},
         {"a.mid\tb.wav\r\nc.rmi", {"a.mid", "b.wav", "c.rmi"}},
         {"\"/music/my song.mid\"", {"/music/my song.mid"}},
-        {"\"/usr/bin/quavero\" \"/m/a b.mid\" /close", {"/usr/bin/quavero", "/m/a b.mid", "/close"}},
-        {"pre\"quoted part\"post", {"pre" "quoted part" "post"}},
+        {"\"/usr/bin/quavero\" \"/m/a b.mid\" /close",
+         {"/usr/bin/quavero", "/m/a b.mid", "/close"}},
+        {"pre\"quoted part\"post",
+         {"pre"
+          "quoted part"
+          "post"}},
         {"\"unterminated stretch", {"unterminated stretch"}},
         {"\"\" a.mid", {"a.mid"}},
         {"a.mid \"\" b.mid", {"a.mid", "b.mid"}},
         {"\"\"\"\" a.mid", {"a.mid"}},
         {"a.mid \"", {"a.mid"}},
-        {QString::fromUtf8("песня.mid ä.wav"), {QString::fromUtf8("песня.mid"), QString::fromUtf8("ä.wav")}},
+        {QString::fromUtf8("песня.mid ä.wav"),
+         {QString::fromUtf8("песня.mid"), QString::fromUtf8("ä.wav")}},
         {"semi;colon $(rm -rf x) `tick`", {"semi;colon", "$(rm", "-rf", "x)", "`tick`"}},
     };
     for (const SplitRow& row : rows)

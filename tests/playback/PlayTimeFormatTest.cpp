@@ -7,7 +7,9 @@ namespace {
 using quavero::playback::formatPlayTime;
 using quavero::playback::LongTimeFormat;
 
-LongTimeFormat twentyFourHour() { return {}; }
+LongTimeFormat twentyFourHour() {
+    return {};
+}
 
 LongTimeFormat twelveHour(bool designatorFirst) {
     LongTimeFormat format;

@@ -3,7 +3,6 @@
 #include "ui/TApplication.h"
 
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {

@@ -47,6 +47,8 @@ ScopedScriptedDialogs::ScopedScriptedDialogs() {
     previous_ = Application->SetDialogs(std::move(dialogs));
 }
 
-ScopedScriptedDialogs::~ScopedScriptedDialogs() { Application->SetDialogs(std::move(previous_)); }
+ScopedScriptedDialogs::~ScopedScriptedDialogs() {
+    Application->SetDialogs(std::move(previous_));
+}
 
 } // namespace quavero::testing

@@ -4,7 +4,6 @@
 #include "ui/TTimer.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace {

@@ -99,11 +99,12 @@ TEST_F(MainWindow, ToolbarItemsFollowEachOtherWithTheirWidthsAndThePauseButtonTa
         int width;
     };
     const Item items[] = {
-        {form->btnBarOpen, 23}, {form->ToolButton3, 24}, {form->cmbFiles, 122},
-        {form->ToolButton1, 20}, {form->btnBarPlay, 23}, {form->btnBarStop, 23},
-        {form->btnBarBack, 23}, {form->btnBarFor, 23}, {form->ToolButton2, 21},
-        {form->txtLabelPos, form->txtLabelPos->width()}, {form->ToolButton4, 21},
-        {form->btnBarExit, 23},
+        {form->btnBarOpen, 23},  {form->ToolButton3, 24},
+        {form->cmbFiles, 122},   {form->ToolButton1, 20},
+        {form->btnBarPlay, 23},  {form->btnBarStop, 23},
+        {form->btnBarBack, 23},  {form->btnBarFor, 23},
+        {form->ToolButton2, 21}, {form->txtLabelPos, form->txtLabelPos->width()},
+        {form->ToolButton4, 21}, {form->btnBarExit, 23},
     };
     int x = items[0].widget->x();
     for (const Item& item : items) {
@@ -113,7 +114,7 @@ TEST_F(MainWindow, ToolbarItemsFollowEachOtherWithTheirWidthsAndThePauseButtonTa
     }
     EXPECT_EQ(form->btnBarStop->height(), 22);
     const int images[] = {0, 1, 2, 3, 4, 5, 6};
-    const TToolButton* buttons[] = {form->btnBarOpen, form->btnBarPlay, form->btnBarStop,
+    const TToolButton* buttons[] = {form->btnBarOpen,  form->btnBarPlay, form->btnBarStop,
                                     form->btnBarPause, form->btnBarExit, form->btnBarBack,
                                     form->btnBarFor};
     for (int i = 0; i < 7; ++i)
@@ -180,7 +181,7 @@ TEST_P(EscapeKey, ClosesTheWindowWhateverHoldsTheFocusAndWhateverModifiers) {
     form->cmbFiles->setEnabled(true);
     form->Track->setEnabled(true);
     const std::string holder = GetParam().holder;
-    QWidget* target = holder == "window" ? static_cast<QWidget*>(form.get())
+    QWidget* target = holder == "window"     ? static_cast<QWidget*>(form.get())
                       : holder == "cmbFiles" ? static_cast<QWidget*>(form->cmbFiles)
                                              : static_cast<QWidget*>(form->Track);
     target->setFocus();

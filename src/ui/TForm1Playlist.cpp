@@ -1,0 +1,106 @@
+// The playlist, the opening of a track and the command line of the main window.
+#include "media/TMediaPlayer.h"
+#include "playback/CommandLine.h"
+#include "ui/TApplication.h"
+#include "ui/TForm1.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QString closeSwitch = QStringLiteral("/close");
+
+int trackBarValue(std::int64_t milliseconds) {
+    return static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, INT_MAX));
+}
+
+} // namespace
+
+void TForm1::showTrackName() {
+    const QString title = quavero::playback::displayName(MediaPlayer->FileName()) +
+                          QStringLiteral(" - ") + QStringLiteral("Quavero");
+    setWindowTitle(title);
+    Application->SetTitle(title);
+}
+
+void TForm1::setUpTrackBar(int divisor) {
+    Track->SetMin(0);
+    Track->SetMax(trackBarValue(MediaPlayer->Length()));
+    Track->SetPosition(0);
+    Track->SetPageSize(Track->Max() / divisor);
+}
+
+void TForm1::OpenTrack(int index, OpenVariant variant) {
+    // Reading an index the list lacks gives the empty text, which the device refuses to open.
+    MediaPlayer->SetFileName(cmbPaths->itemText(index));
+    showTrackName();
+    MediaPlayer->Open();
+    MediaPlayer->SetTimeFormat(tfMilliseconds);
+
+    if (variant == OpenVariant::Pick) {
+        // A pick seeks to the start and sets the bar before the length text, with half the page.
+        MediaPlayer->SetPosition(0);
+        setUpTrackBar(20);
+        setLengthText(FormatPlayTime(MediaPlayer->Length()));
+        return;
+    }
+    setLengthText(FormatPlayTime(MediaPlayer->Length()));
+    setUpTrackBar(10);
+    if (variant == OpenVariant::StartUp || variant == OpenVariant::Dialog) {
+        btnBarPlay->setEnabled(true);
+        btnBarBack->setEnabled(true);
+        btnBarFor->setEnabled(true);
+        Track->setEnabled(true);
+        cmbFiles->setEnabled(true);
+    }
+}
+
+void TForm1::mnuFileOpenClick() {
+    if (!dlgOpenDialog.Execute())
+        return;
+    cmbFiles->clear();
+    cmbPaths->clear();
+    cmbPaths->addItems(dlgOpenDialog.Files());
+    dlgOpenDialog.SetInitialDir(QString());
+    for (int i = 0; i < cmbPaths->count(); ++i)
+        cmbFiles->addItem(quavero::playback::displayName(cmbPaths->itemText(i)));
+    cmbFiles->setCurrentIndex(0);
+    OpenTrack(0, OpenVariant::Dialog);
+}
+
+void TForm1::btnBarOpenClick() {
+    mnuFileOpenClick();
+}
+
+void TForm1::cmbFilesChange() {
+    MediaPlayer->Stop();
+    OpenTrack(cmbFiles->currentIndex(), OpenVariant::Pick);
+    if (!btnBarPlay->isEnabled())
+        MediaPlayer->Play();
+}
+
+void TForm1::readCommandLine() {
+    // The program receives its parameters already split; an empty one is skipped.
+    QStringList parameters = parameters_;
+    parameters.removeAll(QString());
+    if (parameters.isEmpty())
+        return;
+    for (const QString& parameter : parameters) {
+        if (parameter == closeSwitch) {
+            CloseAfterPlay = true;
+            break;
+        }
+        cmbPaths->addItem(parameter);
+        cmbFiles->addItem(
+            quavero::playback::displayName(cmbPaths->itemText(cmbPaths->count() - 1)));
+    }
+    cmbFiles->setCurrentIndex(0);
+    OpenTrack(0, OpenVariant::StartUp);
+    if (CloseAfterPlay) {
+        btnBarPlay->setEnabled(false);
+        btnBarStop->setEnabled(true);
+        MediaPlayer->Play();
+        Timer2->SetEnabled(true);
+    }
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "ScriptedDialogs.h"
+#include "settings/RegistryStore.h"
+#include "settings/TRegistry.h"
+#include "ui/TApplication.h"
+#include "ui/TForm1.h"
+#include "ui/TfrmDel.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <optional>
+
+const QString settingsKey = QStringLiteral("SOFTWARE\\Vellumar Inc.\\Quavero");
+
+// Reads and writes the store directly, the way a test sets up a situation and looks at it.
+inline std::optional<QString> readDefault(HKEY root, const QString& path,
+                                          const QString& name = QString()) {
+    TRegistry registry;
+    registry.SetRootKey(root);
+    if (!registry.OpenKey(path, false) || !registry.valueExists(name))
+        return std::nullopt;
+    return registry.ReadString(name);
+}
+
+inline void writeDefault(HKEY root, const QString& path, const QString& value,
+                         const QString& name = QString()) {
+    TRegistry registry;
+    registry.SetRootKey(root);
+    registry.OpenKey(path, true);
+    registry.WriteString(name, value);
+}
+
+inline bool keyExists(HKEY root, const QString& path) {
+    TRegistry registry;
+    registry.SetRootKey(root);
+    return registry.KeyExists(path);
+}
+
+inline void removeKey(HKEY root, const QString& path) {
+    TRegistry registry;
+    registry.SetRootKey(root);
+    registry.DeleteKey(path);
+}
+
+// Everything under a key, as text, to compare a branch before and after.
+inline QString dump(HKEY root, const QString& path) {
+    TRegistry registry;
+    registry.SetRootKey(root);
+    if (!registry.OpenKey(path, false))
+        return QStringLiteral("<absent>");
+    QString text = QStringLiteral("[") + path + QStringLiteral("]\n");
+    QStringList values = registry.valueNames();
+    values.sort(Qt::CaseInsensitive);
+    for (const QString& name : values)
+        text += name + QStringLiteral("=") +
+                QString::fromLatin1(registry.readValue(name)->data.toHex()) + u'\n';
+    QStringList keys = registry.keyNames();
+    keys.sort(Qt::CaseInsensitive);
+    registry.CloseKey();
+    for (const QString& key : keys)
+        text += dump(root, path.isEmpty() ? key : path + u'\\' + key);
+    return text;
+}
+
+// The main window and the cleanup dialog over a class branch with two types that have both
+// commands, and ".rmi" with a type of its own.
+class AssociationFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->clearTermination();
+        quavero::settings::RegistryStore::shared()->setReadOnly(false);
+        removeKey(HKEY_CLASSES_ROOT, QString());
+        removeKey(HKEY_LOCAL_MACHINE, settingsKey);
+        for (const auto& [extension, type] : std::map<QString, QString>{
+                 {".wav", "soundrec"}, {".mid", "midfile"}, {".rmi", "rmifile"}}) {
+            writeDefault(HKEY_CLASSES_ROOT, extension, type);
+            writeDefault(HKEY_CLASSES_ROOT, type + "\\shell\\open\\command",
+                         "\"/usr/bin/other\" \"%1\" " + type);
+            writeDefault(HKEY_CLASSES_ROOT, type + "\\shell\\play\\command",
+                         "/usr/bin/other --play \"%1\" " + type);
+        }
+    }
+    void TearDown() override {
+        quavero::settings::RegistryStore::shared()->setReadOnly(false);
+        cleanup.reset();
+        form.reset();
+    }
+
+    void start() {
+        cleanup.reset(); // the dialog is the window's child
+        form.reset();
+        form = std::make_unique<TForm1>(QStringList{});
+        cleanup = std::make_unique<TfrmDel>(form.get());
+    }
+
+    QString command(const QString& type, const char* verb) const {
+        return readDefault(HKEY_CLASSES_ROOT, type + QStringLiteral("\\shell\\") +
+                                                  QString::fromLatin1(verb) +
+                                                  QStringLiteral("\\command"))
+            .value_or(QStringLiteral("<absent>"));
+    }
+    QString classBranch() const { return dump(HKEY_CLASSES_ROOT, QString()); }
+    QString settings() const { return dump(HKEY_LOCAL_MACHINE, settingsKey); }
+
+    static QString openCommand() {
+        return QStringLiteral("\"%1\" \"%2\"")
+            .arg(QCoreApplication::applicationFilePath(), QStringLiteral("%1"));
+    }
+
+    quavero::testing::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TfrmDel> cleanup;
+};

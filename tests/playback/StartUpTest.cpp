@@ -1,0 +1,103 @@
+#include "PlayerFixture.h"
+
+namespace {
+
+using StartUp = PlayerFixture;
+
+TEST_F(StartUp, WithoutParametersNothingIsOpened) {
+    start();
+    EXPECT_EQ(form->cmbFiles->count(), 0);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quavero"));
+    EXPECT_EQ(form->MediaPlayer->Mode(), mpNotReady);
+    EXPECT_TRUE(dialogs->errors().empty());
+}
+
+TEST_F(StartUp, FilesWithoutCloseOpenTheFirstStoppedAtZero) {
+    const QString a = midi("a.mid", 1000);
+    start({a, a});
+    EXPECT_EQ(form->cmbFiles->count(), 2);
+    EXPECT_EQ(form->cmbFiles->currentIndex(), 0);
+    EXPECT_EQ(form->MediaPlayer->Mode(), mpStopped);
+    EXPECT_TRUE(stopped());
+    EXPECT_FALSE(CloseAfterPlay);
+    EXPECT_FALSE(form->Timer2->Enabled());
+    play(500);
+    EXPECT_EQ(position(), 0);
+}
+
+TEST_F(StartUp, CloseAfterAFileStopsTheScanPlaysAndEndsTheProgramAfterTheList) {
+    const QString a = midi("a.mid", 700);
+    start({a, QStringLiteral("/close"), midi("b.mid", 700)});
+    EXPECT_EQ(form->cmbFiles->count(), 1);
+    EXPECT_TRUE(CloseAfterPlay);
+    EXPECT_TRUE(playing());
+    EXPECT_TRUE(form->Timer2->Enabled());
+    EXPECT_EQ(form->MediaPlayer->Mode(), mpPlaying);
+    play(700);
+    EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(StartUp, CloseEndsTheProgramEvenWithTheLoopOn) {
+    start();
+    form->mnuOptRound->trigger();
+    form->close(); // saves the loop option for the next start
+    Application->clearTermination();
+    start({midi("a.mid", 500), midi("b.mid", 500), QStringLiteral("/close")});
+    ASSERT_TRUE(form->mnuOptRound->Checked());
+    play(500);
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_EQ(form->cmbFiles->currentIndex(), 1);
+    play(500);
+    EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(StartUp, StopAndPlayAfterCloseKeepTheWindowOpenAtTheEnd) {
+    start({midi("a.mid", 500), QStringLiteral("/close")});
+    form->btnBarStop->click();
+    form->btnBarPlay->click();
+    play(500);
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_TRUE(stopped());
+}
+
+TEST_F(StartUp, CloseFirstLeavesTheListEmptyAndTheOpeningOfTheEmptyPathFails) {
+    start({QStringLiteral("/close"), midi("a.mid", 500)});
+    EXPECT_EQ(form->cmbFiles->count(), 0);
+    ASSERT_EQ(dialogs->errors().size(), 1u);
+    EXPECT_EQ(dialogs->errors()[0].caption, QStringLiteral(" - Quavero"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral(" - Quavero"));
+    EXPECT_TRUE(CloseAfterPlay);
+    EXPECT_FALSE(form->btnBarPlay->isEnabled());
+    EXPECT_FALSE(form->Track->isEnabled());
+}
+
+TEST_F(StartUp, CloseSwitchIsCaseSensitiveAndExact) {
+    start({QStringLiteral("/CLOSE"), QStringLiteral("-close"), QStringLiteral("/close ")});
+    EXPECT_EQ(form->cmbFiles->count(), 3);
+    EXPECT_EQ(name(0), QStringLiteral("CLOSE"));
+    EXPECT_EQ(form->cmbPaths->itemText(1), QStringLiteral("-close"));
+    EXPECT_FALSE(CloseAfterPlay);
+}
+
+TEST_F(StartUp, AFirstFileThatCannotBeOpenedIsReportedAndNothingPlays) {
+    start({missing("gone.mid"), QStringLiteral("/close")});
+    ASSERT_EQ(dialogs->errors().size(), 1u);
+    EXPECT_EQ(dialogs->errors()[0].caption, QStringLiteral("gone.mid - Quavero"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("gone.mid - Quavero"));
+    EXPECT_EQ(form->cmbFiles->currentIndex(), 0);
+    EXPECT_TRUE(form->txtLabel->text().isEmpty());
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{form->cmbFiles, form->Track, form->btnBarPlay,
+                                         form->btnBarBack, form->btnBarFor, form->btnBarStop})
+        EXPECT_FALSE(control->isEnabled());
+    EXPECT_TRUE(CloseAfterPlay);
+    EXPECT_FALSE(form->Timer2->Enabled());
+}
+
+TEST_F(StartUp, EmptyParametersAreSkipped) {
+    start({QString(), QString()});
+    EXPECT_EQ(form->cmbFiles->count(), 0);
+    EXPECT_TRUE(dialogs->errors().empty());
+}
+
+} // namespace
