@@ -1,0 +1,343 @@
+#include "media/midi/MidiFileReader.h"
+
+#include "media/midi/TempoMap.h"
+#include "media/midi/TrackReader.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quavero::midi {
+
+namespace {
+
+constexpr std::size_t chunkHeaderSize = 8;
+constexpr std::size_t smallestHeaderLength = 6;
+constexpr std::size_t riffHeaderSize = 12;
+
+std::uint32_t bigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+           std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+std::uint16_t bigEndian16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+std::uint32_t littleEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t{bytes[at + 3]} << 24 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 1]} << 8 | bytes[at];
+}
+
+bool hasTag(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view tag) {
+    return at + tag.size() <= bytes.size() &&
+           std::equal(tag.begin(), tag.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      [](char t, std::uint8_t b) { return static_cast<std::uint8_t>(t) == b; });
+}
+
+// Chunk names are four printable ASCII characters; anything else means the chunk lengths
+// before it were wrong.
+bool looksLikeChunkId(std::span<const std::uint8_t> bytes, std::size_t at) {
+    if (at + 4 > bytes.size()) {
+        return false;
+    }
+    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; });
+}
+
+std::string printableTag(std::span<const std::uint8_t> bytes, std::size_t at) {
+    std::string tag;
+    for (std::size_t i = at; i < at + 4 && i < bytes.size(); ++i) {
+        tag += bytes[i] >= 0x20 && bytes[i] <= 0x7E ? static_cast<char>(bytes[i]) : '?';
+    }
+    return tag;
+}
+
+std::string mebibytes(std::size_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+}
+
+ParseError error(ParseError::Kind kind, std::size_t at, std::string message) {
+    return {kind, at, std::move(message)};
+}
+
+std::string headerDamage(std::size_t at, const std::string& what) {
+    return "The MIDI header is damaged at byte " + std::to_string(at) + ": " + what;
+}
+
+} // namespace
+
+MidiFileReader::MidiFileReader(std::span<const std::uint8_t> bytes, const ParseLimits& limits)
+    : bytes_(bytes), limits_(limits) {}
+
+std::variant<MidiSequence, ParseError> MidiFileReader::read() {
+    if (bytes_.empty()) {
+        return error(ParseError::Kind::Empty, 0, "The file is empty");
+    }
+    // Offsets into the SysEx bytes are 32-bit, so no input may be larger than that either.
+    const std::size_t maxBytes =
+        std::min<std::size_t>(limits_.maxInputBytes, std::numeric_limits<std::uint32_t>::max());
+    if (bytes_.size() > maxBytes) {
+        return error(ParseError::Kind::TooLarge, maxBytes,
+                     "The file is too large for a MIDI file (" + mebibytes(bytes_.size()) +
+                         "; at most " + mebibytes(maxBytes) + " are read)");
+    }
+    if (hasTag(bytes_, 0, "RIFF")) {
+        auto data = findRiffMidiData();
+        if (auto* failure = std::get_if<ParseError>(&data)) {
+            return std::move(*failure);
+        }
+        const ByteRange range = std::get<ByteRange>(data);
+        if (!hasTag(bytes_, range.begin, "MThd")) {
+            return error(ParseError::Kind::NotMidi, range.begin,
+                         "The RIFF MIDI file's data is not a MIDI file (no MThd header at byte " +
+                             std::to_string(range.begin) + ")");
+        }
+        return readStandardFile(range);
+    }
+    if (!hasTag(bytes_, 0, "MThd")) {
+        return error(ParseError::Kind::NotMidi, 0, "This is not a MIDI file (no MThd header)");
+    }
+    return readStandardFile({0, bytes_.size()});
+}
+
+std::variant<MidiFileReader::ByteRange, ParseError> MidiFileReader::findRiffMidiData() const {
+    if (bytes_.size() < riffHeaderSize) {
+        return error(ParseError::Kind::Truncated, bytes_.size(),
+                     "The RIFF file is cut short at byte " + std::to_string(bytes_.size()) +
+                         " (its header needs 12 bytes)");
+    }
+    if (!hasTag(bytes_, 8, "RMID")) {
+        return error(ParseError::Kind::NotMidi, 8,
+                     "This is a RIFF file, but not a MIDI file (its type is \"" +
+                         printableTag(bytes_, 8) + "\")");
+    }
+    // The RIFF size is not trusted: writers get it wrong both ways, so the chunks are walked
+    // to the end of the file instead.
+    std::size_t position = riffHeaderSize;
+    while (position + chunkHeaderSize <= bytes_.size()) {
+        const std::size_t length = littleEndian32(bytes_, position + 4);
+        const std::size_t dataBegin = position + chunkHeaderSize;
+        const std::size_t available = bytes_.size() - dataBegin;
+        if (hasTag(bytes_, position, "data")) {
+            return ByteRange{dataBegin, dataBegin + std::min(length, available)};
+        }
+        if (length >= available) {
+            break;
+        }
+        // Chunks are padded to an even length with a zero byte, except by writers that forget
+        // to: a chunk name where the pad byte belongs shows which kind wrote the file.
+        std::size_t next = dataBegin + length;
+        if ((length & 1) != 0 && !(bytes_[next] != 0 && looksLikeChunkId(bytes_, next))) {
+            ++next;
+        }
+        position = next;
+    }
+    return error(ParseError::Kind::NotMidi, riffHeaderSize,
+                 "The RIFF MIDI file holds no MIDI data (it has no \"data\" chunk)");
+}
+
+std::variant<MidiSequence, ParseError> MidiFileReader::readStandardFile(ByteRange range) {
+    const std::span<const std::uint8_t> smf = bytes_.subspan(range.begin, range.end - range.begin);
+    const std::size_t base = range.begin;
+    if (smf.size() < chunkHeaderSize + smallestHeaderLength) {
+        return error(ParseError::Kind::Truncated, base + smf.size(),
+                     "The MIDI header is cut short at byte " + std::to_string(base + smf.size()));
+    }
+    const std::size_t headerLength = bigEndian32(smf, 4);
+    if (headerLength < smallestHeaderLength) {
+        return error(ParseError::Kind::BadHeader, base + 4,
+                     headerDamage(base + 4, "its length is " + std::to_string(headerLength) +
+                                                " bytes, at least 6 are needed"));
+    }
+    if (headerLength > smf.size() - chunkHeaderSize) {
+        return error(ParseError::Kind::BadHeader, base + 4,
+                     headerDamage(base + 4, "its length of " + std::to_string(headerLength) +
+                                                " bytes runs past the end of the file"));
+    }
+
+    MidiSequence sequence;
+    std::vector<ParseError>& warnings = sequence.warnings_;
+    const int format = bigEndian16(smf, 8);
+    if (format > 2) {
+        return error(ParseError::Kind::BadHeader, base + 8,
+                     headerDamage(base + 8, "format " + std::to_string(format) +
+                                                " does not exist (only 0, 1 and 2 do)"));
+    }
+    sequence.format_ = format;
+    sequence.declaredTrackCount_ = bigEndian16(smf, 10);
+
+    const std::uint16_t division = bigEndian16(smf, 12);
+    TimeDivision& timeDivision = sequence.timeDivision_;
+    if ((division & 0x8000) != 0) {
+        const int framesPerSecond = -static_cast<int>(static_cast<std::int8_t>(division >> 8));
+        const int ticksPerFrame = division & 0xFF;
+        if (framesPerSecond != 24 && framesPerSecond != 25 && framesPerSecond != 29 &&
+            framesPerSecond != 30) {
+            return error(ParseError::Kind::BadHeader, base + 12,
+                         headerDamage(base + 12, "a SMPTE rate of " +
+                                                     std::to_string(framesPerSecond) +
+                                                     " frames per second does not exist"));
+        }
+        if (ticksPerFrame == 0) {
+            return error(ParseError::Kind::BadHeader, base + 13,
+                         headerDamage(base + 13, "the time division has 0 ticks per frame"));
+        }
+        timeDivision = {TimeDivision::Kind::SmpteFrames, 0, framesPerSecond, ticksPerFrame};
+    } else {
+        if (division == 0) {
+            return error(ParseError::Kind::BadHeader, base + 12,
+                         headerDamage(base + 12, "the time division is 0"));
+        }
+        timeDivision = {TimeDivision::Kind::TicksPerQuarterNote, division, 0, 0};
+    }
+
+    std::vector<TempoChange> tempoChanges;
+    std::vector<std::size_t> trackEnds;
+    std::optional<ParseError> firstTrackError;
+    std::uint64_t startTick = 0;
+    std::uint64_t lastTick = 0;
+    int trackNumber = 0;
+    TrackSink sink{sequence.messages_, sequence.sysexData_, tempoChanges, limits_.maxMessages};
+
+    std::size_t position = chunkHeaderSize + headerLength;
+    while (position + chunkHeaderSize <= smf.size()) {
+        if (!looksLikeChunkId(smf, position)) {
+            // A chunk length was wrong. While tracks are still missing, look for the next one.
+            const std::string_view trackTag = "MTrk";
+            const auto found =
+                sequence.declaredTrackCount_ > trackNumber
+                    ? std::search(
+                          smf.begin() + static_cast<std::ptrdiff_t>(position), smf.end(),
+                          trackTag.begin(), trackTag.end(),
+                          [](std::uint8_t b, char t) { return b == static_cast<std::uint8_t>(t); })
+                    : smf.end();
+            const std::size_t resume = static_cast<std::size_t>(found - smf.begin());
+            warnings.push_back({ParseError::Kind::BadTrack, base + position,
+                                "Unreadable data from byte " + std::to_string(base + position) +
+                                    " to byte " + std::to_string(base + resume) + " was skipped"});
+            if (found == smf.end()) {
+                break;
+            }
+            position = resume;
+            continue;
+        }
+        const std::size_t length = bigEndian32(smf, position + 4);
+        const std::size_t dataBegin = position + chunkHeaderSize;
+        const std::size_t available = smf.size() - dataBegin;
+        if (hasTag(smf, position, "MTrk")) {
+            ++trackNumber;
+            if (length > available) {
+                warnings.push_back({ParseError::Kind::Truncated, base + position + 4,
+                                    "Track " + std::to_string(trackNumber) +
+                                        " is cut short: its chunk announces " +
+                                        std::to_string(length) + " bytes, the file holds " +
+                                        std::to_string(available)});
+            }
+            TrackReader reader(smf, dataBegin, dataBegin + std::min(length, available), base,
+                               trackNumber, format == 2 ? startTick : 0, sink);
+            TrackSummary summary = reader.read();
+            if (summary.tooManyMessages) {
+                return error(ParseError::Kind::TooLarge, base + dataBegin,
+                             "The MIDI file has too many events (more than " +
+                                 std::to_string(limits_.maxMessages) + ")");
+            }
+            trackEnds.push_back(sequence.messages_.size());
+            lastTick = std::max(lastTick, summary.lastEventTick);
+            // Format 2 tracks are patterns played one after another.
+            startTick = summary.lastEventTick;
+            if (summary.error) {
+                if (!firstTrackError) {
+                    firstTrackError = summary.error;
+                }
+                warnings.push_back(*summary.error);
+            }
+            warnings.insert(warnings.end(), summary.warnings.begin(), summary.warnings.end());
+        }
+        if (length > available) {
+            break;
+        }
+        position = dataBegin + length;
+    }
+
+    if (trackNumber == 0) {
+        const bool nothingAfterHeader =
+            smf.size() - (chunkHeaderSize + headerLength) < chunkHeaderSize;
+        if (sequence.declaredTrackCount_ > 0 && nothingAfterHeader) {
+            return error(ParseError::Kind::Truncated, base + smf.size(),
+                         "The MIDI file ends after its header: its tracks are missing");
+        }
+        return error(ParseError::Kind::NoTracks, base + position, "The MIDI file has no tracks");
+    }
+    if (sequence.messages_.empty() && firstTrackError) {
+        // Nothing at all is playable: the damage is the answer.
+        return std::move(*firstTrackError);
+    }
+    if (trackNumber != sequence.declaredTrackCount_) {
+        warnings.push_back({ParseError::Kind::BadHeader, base + 10,
+                            "The MIDI header announces " +
+                                std::to_string(sequence.declaredTrackCount_) +
+                                " tracks, the file holds " + std::to_string(trackNumber)});
+    }
+    sequence.trackCount_ = trackNumber;
+    if (format == 0 && trackNumber > 1) {
+        warnings.push_back({ParseError::Kind::BadHeader, base + 8,
+                            "A format 0 MIDI file has one track; its " +
+                                std::to_string(trackNumber) + " tracks are played together"});
+    }
+
+    // A format 0 file with several tracks is played as format 1: all tracks at once.
+    if (format != 2) {
+        mergeTracks(sequence.messages_, std::move(trackEnds));
+        std::stable_sort(
+            tempoChanges.begin(), tempoChanges.end(),
+            [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    }
+    const TempoMap tempoMap(timeDivision, tempoChanges, MidiSequence::maxTimeMicros);
+    TempoMap::Cursor cursor(tempoMap);
+    for (MidiMessage& message : sequence.messages_) {
+        message.timeMicros = cursor.microsAt(static_cast<std::uint64_t>(message.timeMicros));
+    }
+    sequence.lengthMicros_ = tempoMap.microsAt(lastTick);
+    if (sequence.lengthMicros_ >= MidiSequence::maxTimeMicros) {
+        warnings.push_back({ParseError::Kind::BadTrack, base,
+                            "The MIDI file lasts implausibly long; times past 12 days were cut "
+                            "to 12 days"});
+    }
+    sequence.buildCheckpoints();
+    sequence.findProgramsUsed();
+    return sequence;
+}
+
+// Each track's messages are in tick order already: merge them pairwise, stably, so that at
+// equal ticks the earlier track comes first and each track keeps its own order.
+void MidiFileReader::mergeTracks(std::vector<MidiMessage>& messages,
+                                 std::vector<std::size_t> trackEnds) {
+    const auto byTick = [](const MidiMessage& a, const MidiMessage& b) {
+        return a.timeMicros < b.timeMicros;
+    };
+    std::vector<std::size_t> bounds{0};
+    bounds.insert(bounds.end(), trackEnds.begin(), trackEnds.end());
+    while (bounds.size() > 2) {
+        std::vector<std::size_t> merged{0};
+        const std::size_t runs = bounds.size() - 1;
+        for (std::size_t run = 0; run < runs; run += 2) {
+            if (run + 1 < runs) {
+                std::inplace_merge(messages.begin() + static_cast<std::ptrdiff_t>(bounds[run]),
+                                   messages.begin() + static_cast<std::ptrdiff_t>(bounds[run + 1]),
+                                   messages.begin() + static_cast<std::ptrdiff_t>(bounds[run + 2]),
+                                   byTick);
+                merged.push_back(bounds[run + 2]);
+            } else {
+                merged.push_back(bounds[run + 1]);
+            }
+        }
+        bounds = std::move(merged);
+    }
+}
+
+} // namespace quavero::midi

@@ -1,0 +1,142 @@
+#include "media/midi/MidiSequence.h"
+
+#include "media/midi/MidiFileReader.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+namespace quavero::midi {
+
+namespace {
+
+// A checkpoint every so many messages at least, and never closer than the state is large, so
+// that the checkpoints together never hold more entries than the sequence has messages.
+constexpr std::size_t checkpointSpacing = 4096;
+
+} // namespace
+
+std::variant<MidiSequence, ParseError> MidiSequence::parse(std::span<const std::uint8_t> bytes,
+                                                           const ParseLimits& limits) {
+    return MidiFileReader(bytes, limits).read();
+}
+
+std::size_t MidiSequence::indexAtTime(std::int64_t micros) const {
+    const auto found = std::lower_bound(
+        messages_.begin(), messages_.end(), micros,
+        [](const MidiMessage& message, std::int64_t time) { return message.timeMicros < time; });
+    return static_cast<std::size_t>(found - messages_.begin());
+}
+
+void MidiSequence::buildCheckpoints() {
+    checkpoints_.clear();
+    sysexMessageIndices_.clear();
+    checkpoints_.push_back({0, {}});
+    ChaseState state;
+    std::size_t lastCheckpoint = 0;
+    std::size_t spacing = checkpointSpacing;
+    for (std::size_t index = 0; index < messages_.size(); ++index) {
+        if (index - lastCheckpoint >= spacing) {
+            const std::size_t stateSize = state.size();
+            if (index - lastCheckpoint >= stateSize) {
+                checkpoints_.push_back({index, state.snapshot()});
+                lastCheckpoint = index;
+                spacing = checkpointSpacing;
+            } else {
+                spacing = stateSize;
+            }
+        }
+        const MidiMessage& message = messages_[index];
+        if (message.status == 0xF0) {
+            sysexMessageIndices_.push_back(static_cast<std::uint32_t>(index));
+        }
+        state.apply(message, static_cast<std::uint32_t>(index), sysexData_);
+    }
+}
+
+std::vector<MidiMessage> MidiSequence::chaseMessages(std::size_t index, ChaseReplay replay) const {
+    index = std::min(index, messages_.size());
+    const std::int64_t targetTime =
+        index < messages_.size() ? messages_[index].timeMicros : lengthMicros_;
+
+    ChaseState state;
+    std::size_t replayFrom = 0;
+    if (replay == ChaseReplay::FromNearestCheckpoint && !checkpoints_.empty()) {
+        const auto after = std::upper_bound(
+            checkpoints_.begin(), checkpoints_.end(), index,
+            [](std::size_t value, const Checkpoint& c) { return value < c.messageIndex; });
+        const Checkpoint& nearest = *(after - 1);
+        state.restore(nearest.snapshot);
+        replayFrom = nearest.messageIndex;
+    }
+    for (std::size_t position = replayFrom; position < index; ++position) {
+        state.apply(messages_[position], static_cast<std::uint32_t>(position), sysexData_);
+    }
+
+    std::vector<ChaseState::OrderedMessage> ordered;
+    state.collect(ordered);
+    const auto sysexEnd =
+        std::lower_bound(sysexMessageIndices_.begin(), sysexMessageIndices_.end(), index);
+    for (auto sysex = sysexMessageIndices_.begin(); sysex != sysexEnd; ++sysex) {
+        ordered.push_back({*sysex, 0, messages_[*sysex]});
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        return a.order != b.order ? a.order < b.order : a.suborder < b.suborder;
+    });
+
+    std::vector<MidiMessage> result;
+    result.reserve(ordered.size());
+    for (const ChaseState::OrderedMessage& entry : ordered) {
+        MidiMessage message = entry.message;
+        message.timeMicros = targetTime;
+        result.push_back(message);
+    }
+    return result;
+}
+
+void MidiSequence::findProgramsUsed() {
+    std::array<std::uint8_t, 16> bankMsb{};
+    std::array<std::uint8_t, 16> bankLsb{};
+    std::unordered_set<std::uint32_t> seen;
+    programsUsed_.clear();
+    drumChannelUsed_ = false;
+    for (const MidiMessage& message : messages_) {
+        const std::uint8_t channel = message.status & 0x0F;
+        switch (message.status & 0xF0) {
+        case 0x90:
+            if (channel == 9 && message.data2 > 0) {
+                drumChannelUsed_ = true;
+            }
+            break;
+        case 0xB0:
+            if (message.data1 == 0) {
+                bankMsb[channel] = message.data2;
+            } else if (message.data1 == 32) {
+                bankLsb[channel] = message.data2;
+            }
+            break;
+        case 0xC0: {
+            const ProgramUse use{bankMsb[channel], bankLsb[channel], message.data1, channel};
+            const std::uint32_t key = std::uint32_t{use.bankMsb} << 24 |
+                                      std::uint32_t{use.bankLsb} << 16 |
+                                      std::uint32_t{use.program} << 8 | use.channel;
+            if (seen.insert(key).second) {
+                programsUsed_.push_back(use);
+            }
+            break;
+        }
+        case 0xF0:
+            if (ChaseState::isResetSysex(
+                    std::span(sysexData_).subspan(message.sysexOffset, message.sysexLength))) {
+                bankMsb.fill(0);
+                bankLsb.fill(0);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    std::sort(programsUsed_.begin(), programsUsed_.end());
+}
+
+} // namespace quavero::midi

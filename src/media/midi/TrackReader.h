@@ -1,0 +1,83 @@
+#pragma once
+
+#include "media/midi/MidiMessage.h"
+#include "media/midi/ParseError.h"
+#include "media/midi/TempoChange.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quavero::midi {
+
+// Where the events of the tracks go while the file is read. The messages' timeMicros holds
+// the absolute tick until the file reader converts ticks to time after the last track.
+struct TrackSink {
+    std::vector<MidiMessage>& messages;
+    std::vector<std::uint8_t>& sysexData;
+    std::vector<TempoChange>& tempoChanges;
+    std::size_t maxMessages;
+};
+
+// What reading one track found.
+struct TrackSummary {
+    std::uint64_t lastEventTick = 0; // tick of the last event read, End of Track included
+    bool endOfTrackFound = false;
+    // The event that ended the track early; what came before it is kept.
+    std::optional<ParseError> error;
+    // Damage that was stepped over without ending the track.
+    std::vector<ParseError> warnings;
+    // Set when the sink is full: the whole file is refused, not only this track.
+    bool tooManyMessages = false;
+};
+
+// Reads the events of one MTrk chunk. Every read is checked against the end of the chunk; a
+// bad event ends the track (keeping what came before), never the process.
+class TrackReader {
+public:
+    // bytes: the standard MIDI file; [begin, end): the track's data inside it; fileOffset: where
+    // bytes[0] lies in the file, for the offsets in messages; trackNumber counts from 1.
+    TrackReader(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
+                std::size_t fileOffset, int trackNumber, std::uint64_t startTick, TrackSink sink);
+
+    TrackSummary read();
+
+private:
+    struct VariableLength {
+        std::uint32_t value = 0;
+        bool ok = false;
+    };
+
+    VariableLength readVariableLength();
+    bool readMetaEvent(std::uint64_t tick);
+    bool readSysexEvent(std::uint64_t tick);
+    bool readEscapeEvent(std::uint64_t tick);
+    bool readChannelMessage(std::uint64_t tick, std::uint8_t status, std::size_t eventAt);
+    void skipSystemMessage(std::uint8_t status);
+    void unpackEscapedBytes(std::uint64_t tick, std::span<const std::uint8_t> bytes);
+    void closeOpenSysex();
+    bool pushMessage(const MidiMessage& message);
+    void appendSysexPayload(std::span<const std::uint8_t> payload, std::uint64_t tick);
+    void fail(ParseError::Kind kind, std::size_t at, const std::string& what);
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t position_;
+    std::size_t end_;
+    std::size_t fileOffset_;
+    int trackNumber_;
+    std::uint64_t startTick_;
+    TrackSink sink_;
+    TrackSummary summary_;
+    std::uint8_t runningStatus_ = 0;
+
+    // A SysEx sent in packets: an F0 event without its closing F7, continued by F7 events.
+    // It becomes one message, at the time of its first packet, once it is complete.
+    bool sysexOpen_ = false;
+    std::uint64_t openSysexTick_ = 0;
+    std::size_t openSysexStart_ = 0;
+    bool illegalBytesReported_ = false;
+};
+
+} // namespace quavero::midi

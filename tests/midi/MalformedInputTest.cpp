@@ -1,0 +1,280 @@
+// Damaged and hostile input: every case gets a clear refusal or is played as far as it goes,
+// and nothing crashes, hangs or reads outside the bytes.
+#include "MidiFileBytes.h"
+#include "SequenceInspection.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace quavero::midi::test {
+namespace {
+
+using Kind = ParseError::Kind;
+
+enum class Outcome { Refused, Played };
+
+struct MalformedCase {
+    const char* name;
+    Bytes bytes;
+    Outcome outcome;
+    // Refused: the error's kind. Played: the kind of a warning that must be among the warnings.
+    std::optional<Kind> kind;
+    // Refused: the error's byte offset. Played: how many messages were kept.
+    std::size_t number;
+    const char* messageStart = "";
+};
+
+Bytes goodEvents() {
+    TrackBuilder track;
+    track.noteOn(0, 0, 60).noteOff(96, 0, 60);
+    return track.bytes();
+}
+
+Bytes goodTrack() {
+    TrackBuilder track;
+    track.raw(goodEvents()).endOfTrack();
+    return smfChunk("MTrk", track.bytes());
+}
+
+// A track chunk that announces more bytes than the file has left.
+Bytes trackChunkClaiming(std::uint32_t declaredLength, const Bytes& present) {
+    Bytes chunk;
+    appendTag(chunk, "MTrk");
+    appendBigEndian(chunk, declaredLength, 4);
+    chunk.insert(chunk.end(), present.begin(), present.end());
+    return chunk;
+}
+
+Bytes fileWithTrack(const Bytes& trackBytes) {
+    return concatenate({smfHeader(0, 1, 96), smfChunk("MTrk", trackBytes)});
+}
+
+Bytes riffWithTag(const char* formType) {
+    Bytes out;
+    appendTag(out, "RIFF");
+    appendLittleEndian32(out, 4);
+    appendTag(out, formType);
+    return out;
+}
+
+std::vector<MalformedCase> malformedCases() {
+    const Bytes goodFile = concatenate({smfHeader(0, 1, 96), goodTrack()});
+    Bytes headerWithHugeLength;
+    appendTag(headerWithHugeLength, "MThd");
+    appendBigEndian(headerWithHugeLength, 0x7FFFFFFF, 4);
+    headerWithHugeLength.insert(headerWithHugeLength.end(), {0, 0, 0, 1, 0, 96});
+    Bytes cutAfterNote = goodEvents();
+    cutAfterNote.insert(cutAfterNote.end(), {0x00, 0x90});
+    Bytes noteThenLongLength = goodEvents();
+    noteThenLongLength.insert(noteThenLongLength.end(),
+                              {0x00, 0xFF, 0x01, 0x81, 0x81, 0x81, 0x81, 0x01});
+    Bytes completeEvents = goodEvents();
+    TrackBuilder withEnd;
+    withEnd.raw(goodEvents()).endOfTrack();
+    TrackBuilder zeroDivisionTrack;
+    zeroDivisionTrack.noteOn(0, 0, 60).endOfTrack();
+
+    return {
+        {"empty file", {}, Outcome::Refused, Kind::Empty, 0, "The file is empty"},
+        {"text, not MIDI",
+         {'n', 'o', 't', ' ', 'a', ' ', 'm', 'i', 'd', 'i', ' ', 'f', 'i', 'l', 'e'},
+         Outcome::Refused,
+         Kind::NotMidi,
+         0,
+         "This is not a MIDI file (no MThd header)"},
+        {"header cut short", Bytes(goodFile.begin(), goodFile.begin() + 10), Outcome::Refused,
+         Kind::Truncated, 10, "The MIDI header is cut short"},
+        {"header length below 6", concatenate({smfChunk("MThd", {0, 0, 0, 1, 0}), goodTrack()}),
+         Outcome::Refused, Kind::BadHeader, 4, "The MIDI header is damaged at byte 4"},
+        {"header length past the end", headerWithHugeLength, Outcome::Refused, Kind::BadHeader, 4,
+         "The MIDI header is damaged at byte 4"},
+        {"format 3", concatenate({smfHeader(3, 1, 96), goodTrack()}), Outcome::Refused,
+         Kind::BadHeader, 8, "The MIDI header is damaged at byte 8"},
+        {"division 0", concatenate({smfHeader(0, 1, 0), goodTrack()}), Outcome::Refused,
+         Kind::BadHeader, 12, "The MIDI header is damaged at byte 12"},
+        {"SMPTE rate of 23 frames", concatenate({smfHeader(0, 1, 0xE928), goodTrack()}),
+         Outcome::Refused, Kind::BadHeader, 12},
+        {"SMPTE with 0 ticks a frame", concatenate({smfHeader(0, 1, 0xE700), goodTrack()}),
+         Outcome::Refused, Kind::BadHeader, 13},
+        {"zero tracks", smfHeader(1, 0, 96), Outcome::Refused, Kind::NoTracks, 14,
+         "The MIDI file has no tracks"},
+        {"file ends after the header", smfHeader(0, 1, 96), Outcome::Refused, Kind::Truncated, 14},
+        {"only an alien chunk", concatenate({smfHeader(0, 1, 96), smfChunk("XFIH", {1, 2, 3})}),
+         Outcome::Refused, Kind::NoTracks, 25},
+        {"track cut in its first event",
+         concatenate({smfHeader(0, 1, 96), trackChunkClaiming(10, {0x00, 0x90, 0x3C})}),
+         Outcome::Refused, Kind::Truncated, 23, "Track 1 is cut short at byte 23"},
+        {"track cut after a note",
+         concatenate({smfHeader(0, 1, 96), trackChunkClaiming(100, cutAfterNote)}), Outcome::Played,
+         Kind::Truncated, 2},
+        {"track length past the end, events complete",
+         concatenate({smfHeader(0, 1, 96), trackChunkClaiming(1000, withEnd.bytes())}),
+         Outcome::Played, Kind::Truncated, 2},
+        {"alien chunk length past the end",
+         concatenate({goodFile, trackChunkClaiming(1000, {1, 2, 3})}),
+         Outcome::Played,
+         {},
+         2},
+        {"no End of Track", fileWithTrack(completeEvents), Outcome::Played, Kind::Truncated, 2},
+        {"running status with no status", fileWithTrack({0x00, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}),
+         Outcome::Refused, Kind::BadTrack, 23, "Track 1 is damaged at byte 23"},
+        {"SysEx length past the end", fileWithTrack({0x00, 0xF0, 0x81, 0x00, 0x01, 0x02, 0x03}),
+         Outcome::Refused, Kind::Truncated, 23},
+        {"meta length past the end", fileWithTrack({0x00, 0xFF, 0x01, 0x7F, 0x41, 0x41}),
+         Outcome::Refused, Kind::Truncated, 23},
+        {"delta time of 5 bytes", fileWithTrack({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 0x3C, 0x64}),
+         Outcome::Refused, Kind::BadTrack, 22},
+        {"meta length of 5 bytes after a note", fileWithTrack(noteThenLongLength), Outcome::Played,
+         Kind::BadTrack, 2},
+        {"status byte where a data byte belongs",
+         fileWithTrack({0x00, 0x90, 0x3C, 0x90, 0x3C, 0x64}), Outcome::Refused, Kind::BadTrack, 25},
+        {"damaged track before a good one",
+         concatenate({smfHeader(1, 2, 96), smfChunk("MTrk", noteThenLongLength), goodTrack()}),
+         Outcome::Played, Kind::BadTrack, 4},
+        {"RIFF size too large",
+         rmidFile({riffChunk("data", goodFile)}, 0x7FFFFFF0),
+         Outcome::Played,
+         {},
+         2},
+        {"RIFF size too small", rmidFile({riffChunk("data", goodFile)}, 4), Outcome::Played, {}, 2},
+        {"RIFF data chunk longer than the file",
+         concatenate({rmidFile({trackChunkClaiming(0, {})}),
+                      Bytes{'d', 'a', 't', 'a', 0xFF, 0xFF, 0, 0}, goodFile}),
+         Outcome::Played,
+         {},
+         2},
+        {"RIFF of another kind", riffWithTag("WAVE"), Outcome::Refused, Kind::NotMidi, 8},
+        {"RIFF MIDI without data", rmidFile({riffChunk("LIST", {'I', 'N', 'F', 'O'})}),
+         Outcome::Refused, Kind::NotMidi, 12},
+        {"RIFF cut in its header",
+         {'R', 'I', 'F', 'F', 0x10, 0, 0},
+         Outcome::Refused,
+         Kind::Truncated,
+         7},
+        {"RIFF data that is not MIDI", rmidFile({riffChunk("data", {'h', 'e', 'l', 'l', 'o'})}),
+         Outcome::Refused, Kind::NotMidi, 20},
+        {"RIFF data with a damaged header",
+         rmidFile({riffChunk("data", smfFile(0, 0, {zeroDivisionTrack}))}), Outcome::Refused,
+         Kind::BadHeader, 32, "The MIDI header is damaged at byte 32"},
+    };
+}
+
+TEST(MalformedInput, EachCaseIsRefusedClearlyOrPlayedAsFarAsItGoes) {
+    for (const MalformedCase& c : malformedCases()) {
+        SCOPED_TRACE(c.name);
+        auto result = MidiSequence::parse(c.bytes);
+        if (c.outcome == Outcome::Refused) {
+            const auto* error = std::get_if<ParseError>(&result);
+            ASSERT_NE(error, nullptr) << "was accepted";
+            EXPECT_EQ(error->kind, *c.kind) << error->message;
+            EXPECT_EQ(error->byteOffset, c.number) << error->message;
+            EXPECT_FALSE(error->message.empty());
+            EXPECT_EQ(error->message.rfind(c.messageStart, 0), 0u) << error->message;
+            continue;
+        }
+        const auto* sequence = std::get_if<MidiSequence>(&result);
+        ASSERT_NE(sequence, nullptr) << std::get<ParseError>(result).message;
+        EXPECT_EQ(sequence->messages().size(), c.number);
+        if (c.kind) {
+            const auto& warnings = sequence->warnings();
+            EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                                    [&](const ParseError& w) { return w.kind == *c.kind; }))
+                << "no warning of the expected kind among " << warnings.size();
+        }
+    }
+}
+
+TEST(MalformedInput, LimitsRefuseTooManyBytesOrEventsAsTooLarge) {
+    TrackBuilder track;
+    for (int i = 0; i < 4; ++i) {
+        track.noteOn(0, 0, 60 + i);
+    }
+    track.endOfTrack();
+    const Bytes file = smfFile(0, 96, {track});
+
+    ParseLimits fewBytes;
+    fewBytes.maxInputBytes = file.size() - 1;
+    auto refused = MidiSequence::parse(file, fewBytes);
+    ASSERT_TRUE(std::holds_alternative<ParseError>(refused));
+    EXPECT_EQ(std::get<ParseError>(refused).kind, Kind::TooLarge);
+
+    ParseLimits fewMessages;
+    fewMessages.maxMessages = 3;
+    refused = MidiSequence::parse(file, fewMessages);
+    ASSERT_TRUE(std::holds_alternative<ParseError>(refused));
+    EXPECT_EQ(std::get<ParseError>(refused).kind, Kind::TooLarge);
+
+    fewMessages.maxMessages = 4;
+    EXPECT_EQ(parsed(file, fewMessages).messages().size(), 4u);
+}
+
+// Checks what the player relies on in anything the reader accepts.
+void expectConsistent(const MidiSequence& sequence) {
+    std::int64_t previous = 0;
+    for (const MidiMessage& message : sequence.messages()) {
+        ASSERT_GE(message.timeMicros, previous);
+        ASSERT_LE(message.timeMicros, sequence.lengthMicros());
+        previous = message.timeMicros;
+        if (message.status == 0xF0) {
+            ASSERT_LE(std::uint64_t{message.sysexOffset} + message.sysexLength,
+                      sequence.sysexData().size());
+        }
+    }
+    const std::size_t middle = sequence.messages().size() / 2;
+    ASSERT_EQ(sequence.chaseMessages(middle),
+              sequence.chaseMessages(middle, ChaseReplay::FromStart));
+}
+
+Bytes richFile() {
+    TrackBuilder conductor;
+    conductor.tempo(0, 400000).text(0, "title").tempo(200, 700000).endOfTrack(10);
+    TrackBuilder music;
+    music.sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7})
+        .controller(0, 0, 101, 0)
+        .controller(0, 0, 100, 0)
+        .controller(0, 0, 6, 12)
+        .program(0, 0, 20)
+        .noteOn(10, 0, 60)
+        .event(10, {62, 90})
+        .sysex(5, {0x41, 0x10})
+        .escape(1, {0x42, 0xF7})
+        .pitchBend(3, 0, 9000)
+        .noteOff(300, 0, 60)
+        .endOfTrack(5);
+    return smfFile(1, 120, {conductor, music});
+}
+
+TEST(MalformedInput, EveryPrefixOfAFileIsHandled) {
+    for (const Bytes& file : {richFile(), rmidFile({riffChunk("data", richFile())})}) {
+        for (std::size_t size = 0; size <= file.size(); ++size) {
+            SCOPED_TRACE(size);
+            auto result = MidiSequence::parse(Bytes(file.begin(), file.begin() + size));
+            if (const auto* sequence = std::get_if<MidiSequence>(&result)) {
+                expectConsistent(*sequence);
+            } else {
+                EXPECT_FALSE(std::get<ParseError>(result).message.empty());
+            }
+        }
+    }
+}
+
+TEST(MalformedInput, EveryByteChangedToAnExtremeValueIsHandled) {
+    const Bytes file = richFile();
+    for (std::size_t position = 0; position < file.size(); ++position) {
+        for (const std::uint8_t value : {0x00, 0x7F, 0x80, 0xF7, 0xFF}) {
+            SCOPED_TRACE(std::to_string(position) + "=" + std::to_string(value));
+            Bytes damaged = file;
+            damaged[position] = value;
+            auto result = MidiSequence::parse(damaged);
+            if (const auto* sequence = std::get_if<MidiSequence>(&result)) {
+                expectConsistent(*sequence);
+            } else {
+                EXPECT_FALSE(std::get<ParseError>(result).message.empty());
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace quavero::midi::test
