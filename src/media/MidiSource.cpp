@@ -5,16 +5,11 @@
 #include "media/MediaFileAccess.h"
 #include "media/SoundFontLocator.h"
 #include "media/SynthesizerPool.h"
-
-#include <fluidsynth.h>
-
-#if __has_include("media/midi/MidiSequence.h")
 #include "media/midi/MidiSequence.h"
-#define QUAVERO_MEDIA_HAS_MIDI_READER 1
-#endif
 
 #include <algorithm>
 #include <cmath>
+#include <fluidsynth.h>
 #include <variant>
 
 namespace quavero::media {
@@ -32,8 +27,6 @@ constexpr int scratchFrames = 256;
 // Below this peak the tail after the end counts as silent (-80 dB).
 constexpr float silentPeak = 1e-4f;
 } // namespace
-
-#ifdef QUAVERO_MEDIA_HAS_MIDI_READER
 
 struct MidiSource::Sequence {
     explicit Sequence(midi::MidiSequence parsed) : midi(std::move(parsed)) {}
@@ -95,12 +88,20 @@ void MidiSource::prepare() {
         return;
     }
     synth_ = synthesizer_->waitUntilLoaded();
-    fluid_synth_all_sounds_off(synth_, -1);
+    // The synthesizer may come from an earlier file: whatever it still holds (voices, the rest
+    // of a block it rendered, effect tails) goes.
+    silenceVoices(renderPosition());
     fluid_synth_system_reset(synth_);
     // Selecting each instrument the file uses loads its samples now, on the render side,
     // instead of at its first note; the file's pages stay in the page cache, so the loads
     // that follow the reset are quick copies.
     std::vector<midi::ProgramUse> programs = sequence_->midi.programsUsed();
+    // A file that goes through a whole bank would spend long here for little: the first few
+    // dozen are enough to have the SoundFont's pages read in.
+    constexpr std::size_t warmedPrograms = 32;
+    if (programs.size() > warmedPrograms) {
+        programs.resize(warmedPrograms);
+    }
     programs.push_back({0, 0, 0, 0}); // the piano every channel starts with
     programs.push_back({0, 0, 0, 9}); // the standard drum kit
     for (const midi::ProgramUse& use : programs) {
@@ -182,7 +183,7 @@ void MidiSource::sendMessage(const midi::MidiMessage& message) {
 
 void MidiSource::renderSynth(float* out, int frames) {
     fluid_synth_write_float(synth_, frames, out, 0, 2, out, 1, 2);
-    synthFrames_ += frames;
+    synthesizer_->renderedFrames() += frames;
 }
 
 void MidiSource::renderContent(float* out, int frames) {
@@ -231,25 +232,40 @@ int MidiSource::renderTail(float* out, int frames) {
     return count;
 }
 
+void MidiSource::renderAndDrop(std::int64_t frames) {
+    while (frames > 0) {
+        const int count = static_cast<int>(std::min<std::int64_t>(frames, scratchFrames));
+        renderSynth(scratch_.data(), count);
+        frames -= count;
+    }
+}
+
 void MidiSource::silenceVoices(std::int64_t nextFrame) {
     // All sounds off lets the voices fade within one synthesizer block; rendering (and
-    // dropping) at least a block lets that happen out of earshot. The count also brings the
-    // synthesizer's block grid in line with the file's frames (nextFrame is the frame rendered
-    // next), so events land on the same samples after a seek as when playing through.
+    // dropping) a block lets that happen out of earshot.
     fluid_synth_all_sounds_off(synth_, -1);
+    renderAndDrop(synthBlockFrames);
+    // Neither all sounds off nor a system reset clears the reverb and chorus, whose tails would
+    // ring into the next Play; setting the rate (to the same value) rebuilds both effects.
+    // FluidSynth 2.3 offers no other way, hence the deprecated call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(synth_, static_cast<float>(sampleRate_));
+#pragma GCC diagnostic pop
+    // The count also brings the synthesizer's block grid in line with the file's frames
+    // (nextFrame is the frame rendered next), so events land on the same samples after a seek
+    // as when playing through.
     const std::int64_t misalignment =
-        ((nextFrame - synthFrames_) % synthBlockFrames + synthBlockFrames) % synthBlockFrames;
-    std::int64_t remaining = synthBlockFrames + misalignment;
-    while (remaining > 0) {
-        const int count = static_cast<int>(std::min<std::int64_t>(remaining, scratchFrames));
-        renderSynth(scratch_.data(), count);
-        remaining -= count;
-    }
+        ((nextFrame - synthesizer_->renderedFrames()) % synthBlockFrames + synthBlockFrames) %
+        synthBlockFrames;
+    renderAndDrop(synthBlockFrames + misalignment);
 }
 
 void MidiSource::cutSound() {
     prepare();
     silenceVoices(renderPosition());
+    // The next Play chases the state again (see PlaybackSource::startPlaying).
+    fluid_synth_system_reset(synth_);
 }
 
 void MidiSource::moveContentTo(std::int64_t frame) {
@@ -265,27 +281,5 @@ void MidiSource::moveContentTo(std::int64_t frame) {
     nextMessage_ = index;
     tailFrames_ = 0;
 }
-
-#else
-
-// Built without the MIDI reader: MIDI files are refused clearly.
-struct MidiSource::Sequence {};
-
-std::shared_ptr<MidiSource> MidiSource::open(AudioOutput&, const QString& path) {
-    fail(QStringLiteral("\"%1\" cannot be played: this build has no MIDI file reader.")
-             .arg(MediaFileAccess::displayName(path)));
-}
-MidiSource::~MidiSource() = default;
-fluid_synth_t* MidiSource::synthesizer() {
-    return nullptr;
-}
-void MidiSource::renderContent(float*, int) {}
-int MidiSource::renderTail(float*, int) {
-    return 0;
-}
-void MidiSource::moveContentTo(std::int64_t) {}
-void MidiSource::cutSound() {}
-
-#endif
 
 } // namespace quavero::media

@@ -49,13 +49,13 @@ private:
     std::size_t firstMessageAtOrAfter(std::int64_t frame) const;
     void renderSynth(float* out, int frames);
     void silenceVoices(std::int64_t nextFrame);
+    void renderAndDrop(std::int64_t frames);
 
     std::unique_ptr<Sequence> sequence_;
     std::shared_ptr<Synthesizer> synthesizer_;
     fluid_synth_t* synth_ = nullptr; // set by prepare()
     int sampleRate_;
     std::size_t nextMessage_ = 0;
-    std::int64_t synthFrames_ = 0; // frames the synthesizer has rendered, to keep its block grid
     std::int64_t tailFrames_ = 0;
     std::vector<float> scratch_;
 };

@@ -64,9 +64,10 @@ void PlaybackSource::startPlaying(std::uint64_t playId, AutoRewindMode autoRewin
     if (autoRewind == AutoRewindMode::on && from >= lengthFrames_) {
         from = 0;
     }
-    if (from != renderPosition_) {
+    if (from != renderPosition_ || contentNeedsMove_) {
         moveContentTo(from);
         renderPosition_ = from;
+        contentNeedsMove_ = false;
     }
     // The tail of an earlier end may still be queued; the new play starts clean.
     output_.discardQueuedFrames();
@@ -101,6 +102,7 @@ void PlaybackSource::stopPlaying() {
     }
     if (wasSounding) {
         cutSound();
+        contentNeedsMove_ = true;
     }
     tailDone_ = true;
 }
@@ -112,9 +114,10 @@ void PlaybackSource::seekTo(std::int64_t frame) {
         std::lock_guard lock(mutex_);
         stoppedPosition_ = frame;
     }
-    if (frame != renderPosition_) {
+    if (frame != renderPosition_ || contentNeedsMove_) {
         moveContentTo(frame);
         renderPosition_ = frame;
+        contentNeedsMove_ = false;
     }
 }
 
@@ -192,6 +195,7 @@ void PlaybackSource::detachedFromOutput() {
         requestedPlayId_ = 0;
     }
     cutSound();
+    contentNeedsMove_ = true;
     tailDone_ = true;
     if (abandonedPlay != 0 && endHandler_) {
         endHandler_(abandonedPlay, PlaybackOutcome::outputTakenOver);

@@ -77,6 +77,7 @@ private:
     bool renderedToEnd_ = false;
     bool detached_ = false; // another source took the output: nothing of this is rendered
     bool tailDone_ = true;
+    bool contentNeedsMove_ = false;  // the sound was cut: the next start sets the content up anew
     std::int64_t endFrameIndex_ = 0; // output index just after the last frame of the content
 
     // Shared between the UI and the render side.

@@ -10,6 +10,7 @@ namespace quavero::media {
 namespace {
 std::mutex readerMutex;
 std::function<std::string()> settingReader;
+SoundFontSearch searchMode = SoundFontSearch::settingThenSystem;
 
 bool isReadableFile(const std::string& path) {
     struct stat status {};
@@ -40,13 +41,23 @@ void setSoundFontSettingReader(std::function<std::string()> reader) {
     settingReader = std::move(reader);
 }
 
+void setSoundFontSearch(SoundFontSearch search) {
+    std::lock_guard lock(readerMutex);
+    searchMode = search;
+}
+
 std::string locateSoundFont() {
     std::string setting;
+    SoundFontSearch search = SoundFontSearch::settingThenSystem;
     {
         std::lock_guard lock(readerMutex);
         if (settingReader) {
             setting = settingReader();
         }
+        search = searchMode;
+    }
+    if (search == SoundFontSearch::settingOnly) {
+        return isReadableFile(setting) ? setting : std::string();
     }
     // FluidR3 comes before FluidSynth's default on purpose: on Debian that default may lead to a
     // compressed SoundFont that takes seconds of CPU to load.

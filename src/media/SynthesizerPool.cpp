@@ -3,11 +3,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fluidsynth.h>
+#include <mutex>
 
 namespace quavero::media {
 
+namespace {
+void keepOnlyErrors() {
+    // FluidSynth warns on stderr about every bank a SoundFont lacks (GS and XG files ask for
+    // many); errors are still shown.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+            fluid_set_log_function(level, nullptr, nullptr);
+        }
+    });
+}
+} // namespace
+
 Synthesizer::Synthesizer(int sampleRate, std::string soundFontPath)
     : sampleRate_(sampleRate), soundFontPath_(std::move(soundFontPath)) {
+    keepOnlyErrors();
     settings_ = new_fluid_settings();
     fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
     fluid_settings_setnum(settings_, "synth.gain", gain);

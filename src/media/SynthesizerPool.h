@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,8 @@ public:
     // Waits for the SoundFont; the synthesizer plays silence if it could not be loaded.
     fluid_synth_t* waitUntilLoaded();
     bool soundFontLoaded();
+    // Frames rendered over the synthesizer's life (render side): its 64-frame block grid.
+    std::int64_t& renderedFrames() { return renderedFrames_; }
 
     // A gain at which typical General MIDI files play at a normal listening level without
     // clipping (FluidSynth's own default of 0.2 is quiet).
@@ -40,6 +43,7 @@ private:
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     bool loaded_ = false;
+    std::int64_t renderedFrames_ = 0;
     std::shared_future<void> loading_;
 };
 

@@ -1,0 +1,408 @@
+#include "MediaTestSupport.h"
+#include "media/EMCIDeviceError.h"
+#include "media/MidiSource.h"
+#include "media/PlaybackDevice.h"
+#include "media/SoundFontLocator.h"
+#include "media/TMediaPlayer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cmath>
+#include <filesystem>
+#include <fluidsynth.h>
+#include <fstream>
+#include <map>
+#include <regex>
+
+using namespace mediatest;
+using quavero::media::ManualClockOutput;
+
+namespace {
+
+// 480 ticks a quarter at 480000 µs a quarter: one tick is exactly one millisecond.
+MidiFileBuilder millisecondFile() {
+    MidiFileBuilder file(480);
+    file.track().event(0, {0xFF, 0x51, 0x03, 0x07, 0x53, 0x00});
+    return file;
+}
+
+constexpr int rate = 44100;
+std::int64_t frameOf(std::int64_t milliseconds) {
+    return milliseconds * rate / 1000;
+}
+
+class MidiDeviceTest : public ManualPlayerFixture {
+public:
+    void SetUp() override {
+        ManualPlayerFixture::SetUp();
+        if (!soundFontAvailable()) {
+            GTEST_SKIP() << "no General MIDI SoundFont installed (fluid-soundfont-gm)";
+        }
+    }
+    QString midiFile(const QString& name, const std::vector<std::uint8_t>& bytes) {
+        const QString file = path(name);
+        writeBytes(file, bytes);
+        return file;
+    }
+    void openOrFail(const QString& file) {
+        const std::string error = openFile(file);
+        ASSERT_EQ(error, "") << "opening " << file.toStdString();
+    }
+    fluid_synth_t* synth() {
+        auto* source =
+            dynamic_cast<quavero::media::MidiSource*>(&player->playbackDevice()->source());
+        return source ? source->synthesizer() : nullptr;
+    }
+    // Plays and returns the samples of the next `milliseconds`.
+    std::vector<float> capture(std::int64_t milliseconds) {
+        output->setCapture(ManualClockOutput::Capture::on);
+        output->takeCapturedSamples();
+        advance(milliseconds);
+        return output->takeCapturedSamples();
+    }
+};
+
+// --- Lengths and containers ----------------------------------------------------------------------
+
+TEST_F(MidiDeviceTest, LengthIsTheLastEventEndOfTrackIncluded) {
+    // The note ends at 300 ms; the track ends (silently) at 1234 ms.
+    MidiFileBuilder file = millisecondFile();
+    file.noteOn(0, 0, 60, 100).noteOff(300, 0, 60).endOfTrack(934);
+    openOrFail(midiFile("long-end.mid", file.bytes()));
+    EXPECT_EQ(player->Length(), 1234);
+    player->Play();
+    advance(1233);
+    EXPECT_TRUE(notices.empty()) << "the end came with the last note, not the End of Track";
+    EXPECT_EQ(player->Position(), 1233);
+    advance(1);
+    EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
+    EXPECT_EQ(player->Position(), 1234);
+}
+
+TEST_F(MidiDeviceTest, TheContentDecidesNotTheName) {
+    MidiFileBuilder file = millisecondFile();
+    file.noteOn(0, 0, 60, 100).noteOff(200, 0, 60).endOfTrack(0);
+    const std::vector<std::pair<QString, std::vector<std::uint8_t>>> cases = {
+        {"smf.rmi", file.bytes()},       {"riff.mid", file.rmidBytes()},
+        {"riff.rmi", file.rmidBytes()},  {"UPPER.MID", file.bytes()},
+        {"Mixed.Rmi", file.rmidBytes()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        notices.clear();
+        openOrFail(midiFile(name, bytes));
+        EXPECT_EQ(player->Length(), 200) << name.toStdString();
+        const std::vector<float> sound = (player->Play(), capture(250));
+        EXPECT_GT(peakOf(sound), 0.01) << name.toStdString() << " played no sound";
+        EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful}) << name.toStdString();
+    }
+}
+
+// --- Open errors ---------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> header(std::uint16_t format, std::uint16_t tracks,
+                                 std::uint16_t division) {
+    return {'M',
+            'T',
+            'h',
+            'd',
+            0,
+            0,
+            0,
+            6,
+            static_cast<std::uint8_t>(format >> 8),
+            static_cast<std::uint8_t>(format),
+            static_cast<std::uint8_t>(tracks >> 8),
+            static_cast<std::uint8_t>(tracks),
+            static_cast<std::uint8_t>(division >> 8),
+            static_cast<std::uint8_t>(division)};
+}
+std::vector<std::uint8_t> withTrack(std::vector<std::uint8_t> head, std::vector<std::uint8_t> body,
+                                    std::uint32_t declaredLength) {
+    head.insert(head.end(), {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(declaredLength >> 24),
+                             static_cast<std::uint8_t>(declaredLength >> 16),
+                             static_cast<std::uint8_t>(declaredLength >> 8),
+                             static_cast<std::uint8_t>(declaredLength)});
+    head.insert(head.end(), body.begin(), body.end());
+    return head;
+}
+std::vector<std::uint8_t> withTrack(std::vector<std::uint8_t> head,
+                                    std::vector<std::uint8_t> body) {
+    const auto length = static_cast<std::uint32_t>(body.size());
+    return withTrack(std::move(head), std::move(body), length);
+}
+
+enum class Outcome { refused, plays };
+struct MalformedCase {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    Outcome outcome;
+};
+
+TEST_F(MidiDeviceTest, MalformedFilesAreRefusedClearlyOrPlayWhatIsReadable) {
+    const std::vector<std::uint8_t> endOfTrack = {0x00, 0xFF, 0x2F, 0x00};
+    const std::vector<MalformedCase> cases = {
+        {"empty file", {}, Outcome::refused},
+        {"text", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'i', 'd', 'i'}, Outcome::refused},
+        {"truncated header", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0}, Outcome::refused},
+        {"zero tracks", header(0, 0, 96), Outcome::refused},
+        {"division 0", withTrack(header(0, 1, 0), endOfTrack), Outcome::refused},
+        {"truncated track", withTrack(header(0, 1, 96), {0x00, 0x90, 0x3C}, 100), Outcome::refused},
+        {"track length beyond the end",
+         withTrack(header(0, 1, 96), {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, 100000),
+         Outcome::plays},
+        {"running status with no status",
+         withTrack(header(0, 1, 96), {0x00, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}), Outcome::refused},
+        {"SysEx length beyond the end", withTrack(header(0, 1, 96), {0x00, 0xF0, 0x7F, 0x01, 0x02}),
+         Outcome::refused},
+        {"meta length beyond the end",
+         withTrack(header(0, 1, 96), {0x00, 0xFF, 0x01, 0x7F, 'a', 'b'}), Outcome::refused},
+        {"variable-length number of five bytes",
+         withTrack(header(0, 1, 96), {0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 0x3C, 0x40}),
+         Outcome::refused},
+        {"RIFF size that lies",
+         [] {
+             MidiFileBuilder file(96);
+             file.noteOn(0, 0, 60, 100).noteOff(96, 0, 60).endOfTrack(0);
+             auto bytes = file.rmidBytes();
+             bytes[4] = bytes[5] = bytes[6] = 0xFF;
+             bytes[7] = 0x7F;
+             return bytes;
+         }(),
+         Outcome::plays},
+        {"RIFF without a data chunk",
+         {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'},
+         Outcome::refused},
+    };
+    for (const MalformedCase& testCase : cases) {
+        notices.clear();
+        const QString file =
+            midiFile(QString::fromLatin1(testCase.what).replace(' ', '-') + ".mid", testCase.bytes);
+        const std::string error = openFile(file);
+        if (testCase.outcome == Outcome::refused) {
+            EXPECT_NE(error.find("is not a MIDI file that can be played: "), std::string::npos)
+                << testCase.what << ": \"" << error << "\"";
+            EXPECT_EQ(player->Mode(), mpNotReady) << testCase.what;
+        } else {
+            ASSERT_EQ(error, "") << testCase.what;
+            player->Play();
+            advance(player->Length() + 10);
+            EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful}) << testCase.what;
+        }
+    }
+}
+
+TEST_F(MidiDeviceTest, WithoutASoundFontTheErrorNamesWhatToInstall) {
+    quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingOnly);
+    quavero::media::setSoundFontSettingReader([] { return std::string(); });
+    MidiFileBuilder file = millisecondFile();
+    file.endOfTrack(100);
+    const std::string error = openFile(midiFile("nofont.mid", file.bytes()));
+    quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingThenSystem);
+    quavero::media::setSoundFontSettingReader(nullptr);
+    EXPECT_NE(error.find("No General MIDI SoundFont"), std::string::npos) << error;
+    EXPECT_NE(error.find("fluid-soundfont-gm"), std::string::npos) << error;
+    EXPECT_EQ(player->Mode(), mpNotReady);
+}
+
+TEST_F(MidiDeviceTest, TheUsersSoundFontSettingIsUsed) {
+    const std::string system = quavero::media::locateSoundFont();
+    std::vector<std::string> asked;
+    quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingOnly);
+    quavero::media::setSoundFontSettingReader([&] {
+        asked.push_back(system);
+        return system;
+    });
+    MidiFileBuilder file = millisecondFile();
+    file.endOfTrack(100);
+    const std::string error = openFile(midiFile("userfont.mid", file.bytes()));
+    quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingThenSystem);
+    quavero::media::setSoundFontSettingReader(nullptr);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+// --- Timing --------------------------------------------------------------------------------------
+
+TEST_F(MidiDeviceTest, NotesSoundAtTheirOwnSample) {
+    // FluidSynth starts voices at the start of its 64-frame blocks; the device hands every event
+    // over at its exact frame and keeps the synthesizer's blocks aligned to the file's frames.
+    // A note on a block boundary starts there; one between boundaries at the next one.
+    struct OnsetCase {
+        std::int64_t milliseconds;
+        std::int64_t expectedFrame;
+    };
+    const std::vector<OnsetCase> cases = {
+        {640, frameOf(640)},                    // 28224 = 441 * 64
+        {250, (frameOf(250) + 63) / 64 * 64},   // 11025 -> 11072
+        {1000, (frameOf(1000) + 63) / 64 * 64}, // 44100 -> 44160
+    };
+    for (const OnsetCase& testCase : cases) {
+        MidiFileBuilder file = millisecondFile();
+        file.noteOn(static_cast<std::uint32_t>(testCase.milliseconds), 0, 72, 127)
+            .noteOff(200, 0, 72)
+            .endOfTrack(0);
+        openOrFail(midiFile("onset.mid", file.bytes()));
+        player->Play();
+        const std::vector<float> sound = capture(testCase.milliseconds + 100);
+        const std::int64_t onset = firstFrameAbove(sound, 1e-5f);
+        EXPECT_GE(onset, testCase.expectedFrame - 2) << testCase.milliseconds << " ms";
+        EXPECT_LE(onset, testCase.expectedFrame + 8) << testCase.milliseconds << " ms";
+        // And the same after a seek to just before the note.
+        player->SetPosition(testCase.milliseconds - 37);
+        player->Play();
+        const std::vector<float> afterSeek = capture(137);
+        const std::int64_t seekOnset =
+            firstFrameAbove(afterSeek, 1e-5f) + frameOf(testCase.milliseconds - 37);
+        EXPECT_NEAR(seekOnset, onset, 1) << "after a seek, " << testCase.milliseconds << " ms";
+    }
+}
+
+// --- Seeking and the chase -----------------------------------------------------------------------
+
+TEST_F(MidiDeviceTest, ASeekRestoresTheStateAndSoundsNoNoteStruckBeforeIt) {
+    MidiFileBuilder file = millisecondFile();
+    file.event(0, {0xC0, 40})           // violin
+        .event(100, {0xB0, 7, 90})      // volume, at 100 ms
+        .event(0, {0xB0, 10, 20})       // pan
+        .event(100, {0xE0, 0x00, 0x60}) // pitch bend, at 200 ms
+        .noteOn(100, 0, 60, 100)        // a long note 300..900 ms
+        .noteOn(400, 0, 64, 100)        // struck at 700 ms
+        .noteOff(200, 0, 60)            // 900 ms
+        .noteOff(0, 0, 64)
+        .event(100, {0xC0, 41})  // viola at 1000 ms
+        .noteOn(100, 0, 67, 100) // 1100
+        .noteOff(300, 0, 67)     // 1400
+        .endOfTrack(100);        // 1500
+    openOrFail(midiFile("chase.mid", file.bytes()));
+    player->Play();
+    advance(800); // both notes sounding
+    player->SetPosition(500);
+    EXPECT_EQ(player->Mode(), mpStopped);
+
+    fluid_synth_t* synth = this->synth();
+    ASSERT_NE(synth, nullptr);
+    int soundFont = 0, bank = 0, program = 0, value = 0;
+    ASSERT_EQ(fluid_synth_get_program(synth, 0, &soundFont, &bank, &program), FLUID_OK);
+    EXPECT_EQ(program, 40);
+    fluid_synth_get_cc(synth, 0, 7, &value);
+    EXPECT_EQ(value, 90);
+    fluid_synth_get_cc(synth, 0, 10, &value);
+    EXPECT_EQ(value, 20);
+    fluid_synth_get_pitch_bend(synth, 0, &value);
+    EXPECT_EQ(value, 0x3000);
+    EXPECT_EQ(fluid_synth_get_active_voice_count(synth), 0);
+
+    // From 500 to 700 ms nothing was struck: silence, though the note of 300 ms is still held
+    // in the file.
+    player->Play();
+    const std::vector<float> held = capture(190);
+    EXPECT_LT(peakOf(held), 1e-3) << "a note struck before the seek sounds after it";
+    const std::vector<float> struck = capture(100);
+    EXPECT_GT(peakOf(struck), 0.01) << "the note struck at 700 ms is missing";
+
+    player->SetPosition(1200);
+    ASSERT_EQ(fluid_synth_get_program(synth, 0, &soundFont, &bank, &program), FLUID_OK);
+    EXPECT_EQ(program, 41);
+    player->SetPosition(0);
+    fluid_synth_get_pitch_bend(synth, 0, &value);
+    EXPECT_EQ(value, 0x2000);
+}
+
+TEST_F(MidiDeviceTest, StopCutsTheSoundAtOnceWithNoHangingNote) {
+    MidiFileBuilder file = millisecondFile();
+    file.noteOn(0, 0, 60, 127)
+        .noteOn(0, 1, 64, 127)
+        .noteOff(2000, 0, 60)
+        .noteOff(0, 1, 64)
+        .endOfTrack(0);
+    openOrFail(midiFile("stop.mid", file.bytes()));
+    player->Play();
+    EXPECT_GT(peakOf(capture(300)), 0.05);
+    player->Stop();
+    EXPECT_EQ(player->Position(), 300);
+    EXPECT_EQ(fluid_synth_get_active_voice_count(synth()), 0);
+    const std::vector<float> after = capture(50);
+    EXPECT_LT(peakOf(after), 1e-3); // below -60 dB
+    // Play again from 300 ms: the notes were struck before, so nothing sounds.
+    player->Play();
+    EXPECT_LT(peakOf(capture(200)), 1e-3);
+    EXPECT_EQ(player->Position(), 500);
+}
+
+TEST_F(MidiDeviceTest, TheEndComesAtTheLengthAndTheReleaseRingsUntilClosed) {
+    MidiFileBuilder file = millisecondFile();
+    file.event(0, {0xC0, 48}).noteOn(0, 0, 60, 127).noteOff(500, 0, 60).endOfTrack(0);
+    openOrFail(midiFile("tail.mid", file.bytes()));
+    player->Play();
+    advance(500);
+    EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
+    EXPECT_EQ(player->Mode(), mpStopped);
+    EXPECT_EQ(player->Position(), 500);
+    const std::vector<float> tail = capture(50);
+    EXPECT_GT(peakOf(tail), 1e-3) << "the release was cut at the end";
+    player->Close();
+    const std::vector<float> closed = capture(50);
+    EXPECT_LT(peakOf(closed), 1e-6);
+}
+
+// --- The shared corpus ---------------------------------------------------------------------------
+
+std::map<std::string, std::int64_t> manifestLengths(const std::string& folder) {
+    std::map<std::string, std::int64_t> lengths;
+    std::ifstream manifest(folder + "/MANIFEST.txt");
+    const std::regex row(R"(^([^ |]+\.mid) \|.*our length (\d+) ms)");
+    std::string line;
+    while (std::getline(manifest, line)) {
+        std::smatch match;
+        if (std::regex_search(line, match, row)) {
+            lengths[match[1]] = std::stoll(match[2]);
+        }
+    }
+    return lengths;
+}
+
+TEST_F(MidiDeviceTest, CorpusFilesPlayToTheEndOrAreRefusedClearly) {
+    const std::string folder = corpusDirectory("midi-jazz-soft");
+    if (folder.empty()) {
+        GTEST_SKIP() << "the shared corpus (../shared/corpus/midi-jazz-soft) is absent";
+    }
+    const auto lengths = manifestLengths(folder);
+    int played = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".mid") {
+            continue;
+        }
+        const std::string name = entry.path().filename().string();
+        notices.clear();
+        const std::string error = openFile(QString::fromStdString(entry.path().string()));
+        if (!error.empty()) {
+            EXPECT_NE(error.find(name), std::string::npos) << name << ": " << error;
+            EXPECT_EQ(lengths.count(name), 0u)
+                << name << " has a length in the manifest but was refused: " << error;
+            continue;
+        }
+        const std::int64_t length = player->Length();
+        if (lengths.count(name)) {
+            EXPECT_NEAR(length, lengths.at(name), 1) << name;
+        }
+        // Long files: their start, then a seek to their last seconds, then on to the end.
+        player->Play();
+        constexpr std::int64_t piece = 3000;
+        std::int64_t toPlay = length;
+        if (length > 2 * piece) {
+            advance(piece);
+            player->SetPosition(length - piece);
+            deliverNotices();
+            notices.clear();
+            player->Play();
+            toPlay = piece;
+        }
+        advance(toPlay + 5);
+        EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful}) << name;
+        EXPECT_EQ(player->Position(), length) << name;
+        ++played;
+    }
+    EXPECT_GT(played, 50);
+}
+
+} // namespace
