@@ -151,6 +151,23 @@ TEST(Chase, SendsEverySysexBeforeTheTargetAndForgetsWhatAResetUndid) {
     EXPECT_EQ((Short{chase[2].status, chase[2].data1, chase[2].data2}), (Short{0xC1, 7, 0}));
 }
 
+TEST(Chase, LeavesOutTheSysexThatALaterResetUndid) {
+    const Bytes masterVolume{0x7F, 0x7F, 0x04, 0x01, 0x00, 0x40, 0xF7};
+    const Bytes gsReset{0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+    TrackBuilder track;
+    track.sysex(0, masterVolume)
+        .sysex(0, gsReset)
+        .sysex(0, masterVolume)
+        .noteOn(0, 0, 60)
+        .endOfTrack();
+    const MidiSequence sequence = parsed(smfFile(0, 96, {track}));
+    const std::vector<MidiMessage> chase = chaseBeforeLast(sequence);
+    ASSERT_EQ(chase.size(), 2u);
+    EXPECT_EQ(sysexPayload(sequence, chase[0]), Bytes(gsReset.begin(), gsReset.end() - 1));
+    EXPECT_EQ(sysexPayload(sequence, chase[1]),
+              Bytes(masterVolume.begin(), masterVolume.end() - 1));
+}
+
 TEST(Chase, EveryMessageCarriesTheTargetTime) {
     TrackBuilder track;
     track.program(0, 0, 5).controller(96, 0, 7, 80).noteOn(96, 0, 60).endOfTrack(96);

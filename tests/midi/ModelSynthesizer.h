@@ -20,12 +20,13 @@ public:
     void send(const MidiMessage& message, std::span<const std::uint8_t> sysexData) {
         if (message.status == 0xF0) {
             const auto payload = sysexData.subspan(message.sysexOffset, message.sysexLength);
-            sysexReceived_.emplace_back(payload.begin(), payload.end());
-            // GM System On, the only reset the generated files use.
+            // GM System On, the only reset the generated files use, undoes everything before,
+            // SysEx settings included.
             if (payload.size() >= 4 && payload[0] == 0x7E && payload[2] == 0x09 &&
                 payload[3] == 0x01) {
                 reset();
             }
+            sysexInEffect_.emplace_back(payload.begin(), payload.end());
             return;
         }
         Channel& channel = channels_[message.status & 0x0F];
@@ -67,6 +68,7 @@ private:
     };
 
     void reset() {
+        sysexInEffect_.clear();
         for (Channel& channel : channels_) {
             channel = Channel{};
             channel.controllers[7] = 100;
@@ -149,7 +151,7 @@ private:
     }
 
     std::array<Channel, 16> channels_;
-    std::vector<std::vector<std::uint8_t>> sysexReceived_;
+    std::vector<std::vector<std::uint8_t>> sysexInEffect_;
 };
 
 } // namespace quavero::midi::test

@@ -36,10 +36,6 @@ MidiMessage channelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t
     return {0, status, data1, data2, 0, 0};
 }
 
-std::int64_t indexOrNone(const auto& slot) {
-    return slot.isSet() ? static_cast<std::int64_t>(slot.index) : -1;
-}
-
 } // namespace
 
 ChaseState::ChaseState() = default;
@@ -70,7 +66,9 @@ void ChaseState::apply(const MidiMessage& message, std::uint32_t index,
         const std::size_t length =
             std::min<std::size_t>(message.sysexLength, sysexData.size() - offset);
         if (isResetSysex(sysexData.subspan(offset, length))) {
-            clear();
+            // Everything set before is gone; marking it so costs nothing, unlike clearing it,
+            // which matters for files that send resets over and over.
+            liveFrom_ = index + 1;
         }
         return;
     }
@@ -132,21 +130,25 @@ void ChaseState::applyController(Channel& channel, std::uint8_t controller, std:
     }
 }
 
-bool ChaseState::nonRegisteredSelectedLast(const Channel& channel) {
-    const std::int64_t registered = std::max(indexOrNone(channel.slots[registeredMsb]),
-                                             indexOrNone(channel.slots[registeredLsb]));
-    const std::int64_t nonRegistered = std::max(indexOrNone(channel.slots[nonRegisteredMsb]),
-                                                indexOrNone(channel.slots[nonRegisteredLsb]));
+std::int64_t ChaseState::indexIfLive(const Slot& slot) const {
+    return isLive(slot) ? static_cast<std::int64_t>(slot.index) : -1;
+}
+
+bool ChaseState::nonRegisteredSelectedLast(const Channel& channel) const {
+    const std::int64_t registered = std::max(indexIfLive(channel.slots[registeredMsb]),
+                                             indexIfLive(channel.slots[registeredLsb]));
+    const std::int64_t nonRegistered = std::max(indexIfLive(channel.slots[nonRegisteredMsb]),
+                                                indexIfLive(channel.slots[nonRegisteredLsb]));
     return nonRegistered > registered;
 }
 
-bool ChaseState::selectedParameter(const Channel& channel, std::uint16_t& key) {
+bool ChaseState::selectedParameter(const Channel& channel, std::uint16_t& key) const {
     const bool nonRegistered = nonRegisteredSelectedLast(channel);
     const Slot& msbSlot = channel.slots[nonRegistered ? nonRegisteredMsb : registeredMsb];
     const Slot& lsbSlot = channel.slots[nonRegistered ? nonRegisteredLsb : registeredLsb];
     // A number never set is 127, the null value a reset leaves; 127/127 selects nothing.
-    const std::uint16_t msb = msbSlot.isSet() ? msbSlot.value : 127;
-    const std::uint16_t lsb = lsbSlot.isSet() ? lsbSlot.value : 127;
+    const std::uint16_t msb = isLive(msbSlot) ? msbSlot.value : 127;
+    const std::uint16_t lsb = isLive(lsbSlot) ? lsbSlot.value : 127;
     if (msb == 127 && lsb == 127) {
         return false;
     }
@@ -164,7 +166,7 @@ void ChaseState::applyDataEntry(Channel& channel, std::uint8_t controller, std::
         // A step from a value never entered cannot be known (the synthesizer's default is its
         // own), so only steps from an entered value are followed.
         const auto found = channel.parameters.find(key);
-        if (found == channel.parameters.end() || !found->second.msbSet) {
+        if (found == channel.parameters.end() || !isLive(found->second) || !found->second.msbSet) {
             return;
         }
         Parameter& parameter = found->second;
@@ -177,6 +179,9 @@ void ChaseState::applyDataEntry(Channel& channel, std::uint8_t controller, std::
         return;
     }
     Parameter& parameter = channel.parameters[key];
+    if (!isLive(parameter)) {
+        parameter = Parameter{};
+    }
     if (controller == dataEntryMsb) {
         parameter.msb = value;
         parameter.msbSet = true;
@@ -196,24 +201,24 @@ void ChaseState::collect(std::vector<OrderedMessage>& out) const {
 
         for (std::uint8_t controller = 0; controller < 128; ++controller) {
             const Slot& slot = slots[controller];
-            if (!slot.isSet() || (controller >= nonRegisteredLsb && controller <= registeredMsb)) {
+            if (!isLive(slot) || (controller >= nonRegisteredLsb && controller <= registeredMsb)) {
                 continue;
             }
             // A bank select before the last program change goes out with that program.
             const bool isBankSelect = controller == bankSelectMsb || controller == bankSelectLsb;
-            if (isBankSelect && program.isSet() && slot.index < program.index) {
+            if (isBankSelect && isLive(program) && slot.index < program.index) {
                 continue;
             }
             out.push_back(
                 {slot.index, 0,
                  channelMessage(control, controller, static_cast<std::uint8_t>(slot.value))});
         }
-        if (program.isSet()) {
+        if (isLive(program)) {
             for (const auto& [slotNumber, controller] :
                  {std::pair{bankMsbAtProgramSlot, bankSelectMsb},
                   std::pair{bankLsbAtProgramSlot, bankSelectLsb}}) {
                 const Slot& bank = slots[slotNumber];
-                if (bank.isSet()) {
+                if (isLive(bank)) {
                     out.push_back({bank.index, 0,
                                    channelMessage(control, controller,
                                                   static_cast<std::uint8_t>(bank.value))});
@@ -223,30 +228,33 @@ void ChaseState::collect(std::vector<OrderedMessage>& out) const {
                            channelMessage(programChange | number,
                                           static_cast<std::uint8_t>(program.value), 0)});
         }
-        if (const Slot& slot = slots[pitchBendSlot]; slot.isSet()) {
+        if (const Slot& slot = slots[pitchBendSlot]; isLive(slot)) {
             out.push_back(
                 {slot.index, 0,
                  channelMessage(pitchBend | number, static_cast<std::uint8_t>(slot.value & 0x7F),
                                 static_cast<std::uint8_t>(slot.value >> 7))});
         }
-        if (const Slot& slot = slots[channelPressureSlot]; slot.isSet()) {
+        if (const Slot& slot = slots[channelPressureSlot]; isLive(slot)) {
             out.push_back({slot.index, 0,
                            channelMessage(channelPressure | number,
                                           static_cast<std::uint8_t>(slot.value), 0)});
         }
-        if (const Slot& slot = slots[resetAllControllersSlot]; slot.isSet()) {
+        if (const Slot& slot = slots[resetAllControllersSlot]; isLive(slot)) {
             out.push_back({slot.index, 0,
                            channelMessage(control, resetAllControllers,
                                           static_cast<std::uint8_t>(slot.value))});
         }
         for (const SpecialSlot mode : {omniModeSlot, monoPolyModeSlot}) {
-            if (const Slot& slot = slots[mode]; slot.isSet()) {
+            if (const Slot& slot = slots[mode]; isLive(slot)) {
                 out.push_back({slot.index, 0,
                                channelMessage(control, static_cast<std::uint8_t>(slot.value >> 8),
                                               static_cast<std::uint8_t>(slot.value & 0x7F))});
             }
         }
         for (const auto& [key, parameter] : channel.parameters) {
+            if (!isLive(parameter)) {
+                continue;
+            }
             const bool nonRegistered = (key & nonRegisteredFlag) != 0;
             const auto msbNumber = static_cast<std::uint8_t>((key >> 7) & 0x7F);
             const auto lsbNumber = static_cast<std::uint8_t>(key & 0x7F);
@@ -275,7 +283,7 @@ void ChaseState::collect(std::vector<OrderedMessage>& out) const {
                                                             registeredMsb, registeredLsb};
         std::uint32_t suborder = number * 8u;
         for (const std::uint8_t selector : selectors) {
-            if (const Slot& slot = slots[selector]; slot.isSet()) {
+            if (const Slot& slot = slots[selector]; isLive(slot)) {
                 out.push_back(
                     {finalOrder, suborder++,
                      channelMessage(control, selector, static_cast<std::uint8_t>(slot.value))});
@@ -287,9 +295,12 @@ void ChaseState::collect(std::vector<OrderedMessage>& out) const {
 std::size_t ChaseState::size() const {
     std::size_t count = 0;
     for (const Channel& channel : channels_) {
-        count += static_cast<std::size_t>(std::count_if(channel.slots.begin(), channel.slots.end(),
-                                                        [](const Slot& s) { return s.isSet(); }));
-        count += channel.parameters.size();
+        count +=
+            static_cast<std::size_t>(std::count_if(channel.slots.begin(), channel.slots.end(),
+                                                   [this](const Slot& s) { return isLive(s); }));
+        count += static_cast<std::size_t>(
+            std::count_if(channel.parameters.begin(), channel.parameters.end(),
+                          [this](const auto& entry) { return isLive(entry.second); }));
     }
     return count;
 }
@@ -300,12 +311,15 @@ ChaseState::Snapshot ChaseState::snapshot() const {
     for (std::uint32_t number = 0; number < 16; ++number) {
         const Channel& channel = channels_[number];
         for (std::uint32_t slot = 0; slot < slotCount; ++slot) {
-            if (channel.slots[slot].isSet()) {
+            if (isLive(channel.slots[slot])) {
                 result.entries.push_back(
                     {number << 8 | slot, channel.slots[slot].index, channel.slots[slot].value, 0});
             }
         }
         for (const auto& [key, parameter] : channel.parameters) {
+            if (!isLive(parameter)) {
+                continue;
+            }
             result.entries.push_back(
                 {parameterKeyBase | number << 15 | key, parameter.index,
                  static_cast<std::uint16_t>(parameter.msb << 7 | parameter.lsb),
@@ -335,6 +349,7 @@ void ChaseState::restore(const Snapshot& snapshot) {
 }
 
 void ChaseState::clear() {
+    liveFrom_ = 0;
     for (Channel& channel : channels_) {
         channel.slots.fill(Slot{});
         channel.parameters.clear();

@@ -62,12 +62,12 @@ public:
     static bool isResetSysex(std::span<const std::uint8_t> payload);
 
 private:
+    // Message indices stay below this; MidiSequence caps the number of messages to it.
     static constexpr std::uint32_t unset = 0xFFFFFFFF;
 
     struct Slot {
         std::uint32_t index = unset;
         std::uint16_t value = 0;
-        bool isSet() const { return index != unset; }
     };
 
     // A registered or non-registered parameter that received data entries.
@@ -102,10 +102,17 @@ private:
                          std::uint32_t index);
     void applyDataEntry(Channel& channel, std::uint8_t controller, std::uint8_t value,
                         std::uint32_t index);
-    static bool selectedParameter(const Channel& channel, std::uint16_t& key);
-    static bool nonRegisteredSelectedLast(const Channel& channel);
+    bool selectedParameter(const Channel& channel, std::uint16_t& key) const;
+    bool nonRegisteredSelectedLast(const Channel& channel) const;
+    std::int64_t indexIfLive(const Slot& slot) const;
+
+    // Whether a thing was set, and not before the last reset SysEx.
+    template <typename Thing> bool isLive(const Thing& thing) const {
+        return thing.index != unset && thing.index >= liveFrom_;
+    }
 
     std::array<Channel, 16> channels_;
+    std::uint32_t liveFrom_ = 0;
 };
 
 } // namespace quavero::midi

@@ -202,7 +202,13 @@ std::variant<MidiSequence, ParseError> MidiFileReader::readStandardFile(ByteRang
     std::uint64_t startTick = 0;
     std::uint64_t lastTick = 0;
     int trackNumber = 0;
-    TrackSink sink{sequence.messages_, sequence.sysexData_, tempoChanges, limits_.maxMessages};
+    // Message indices are 32-bit in the chase state.
+    const std::size_t maxMessages =
+        std::min<std::size_t>(limits_.maxMessages, std::numeric_limits<std::uint32_t>::max() - 1);
+    // Every message takes at least two bytes of the file (a delta time and a data byte), so
+    // this is never too little; pages never written are never given memory.
+    sequence.messages_.reserve(std::min(smf.size() / 2, maxMessages));
+    TrackSink sink{sequence.messages_, sequence.sysexData_, tempoChanges, maxMessages};
 
     std::size_t position = chunkHeaderSize + headerLength;
     while (position + chunkHeaderSize <= smf.size()) {
@@ -244,7 +250,7 @@ std::variant<MidiSequence, ParseError> MidiFileReader::readStandardFile(ByteRang
             if (summary.tooManyMessages) {
                 return error(ParseError::Kind::TooLarge, base + dataBegin,
                              "The MIDI file has too many events (more than " +
-                                 std::to_string(limits_.maxMessages) + ")");
+                                 std::to_string(maxMessages) + ")");
             }
             trackEnds.push_back(sequence.messages_.size());
             lastTick = std::max(lastTick, summary.lastEventTick);
@@ -313,31 +319,55 @@ std::variant<MidiSequence, ParseError> MidiFileReader::readStandardFile(ByteRang
     return sequence;
 }
 
-// Each track's messages are in tick order already: merge them pairwise, stably, so that at
+// Each track's messages are in tick order already: merge them in one pass, stably, so that at
 // equal ticks the earlier track comes first and each track keeps its own order.
 void MidiFileReader::mergeTracks(std::vector<MidiMessage>& messages,
                                  std::vector<std::size_t> trackEnds) {
-    const auto byTick = [](const MidiMessage& a, const MidiMessage& b) {
-        return a.timeMicros < b.timeMicros;
+    struct Run {
+        std::int64_t tick; // of the run's next message
+        std::size_t next;
+        std::size_t end;
+        std::size_t track;
     };
-    std::vector<std::size_t> bounds{0};
-    bounds.insert(bounds.end(), trackEnds.begin(), trackEnds.end());
-    while (bounds.size() > 2) {
-        std::vector<std::size_t> merged{0};
-        const std::size_t runs = bounds.size() - 1;
-        for (std::size_t run = 0; run < runs; run += 2) {
-            if (run + 1 < runs) {
-                std::inplace_merge(messages.begin() + static_cast<std::ptrdiff_t>(bounds[run]),
-                                   messages.begin() + static_cast<std::ptrdiff_t>(bounds[run + 1]),
-                                   messages.begin() + static_cast<std::ptrdiff_t>(bounds[run + 2]),
-                                   byTick);
-                merged.push_back(bounds[run + 2]);
-            } else {
-                merged.push_back(bounds[run + 1]);
-            }
+    std::vector<Run> runs;
+    std::size_t begin = 0;
+    for (std::size_t track = 0; track < trackEnds.size(); ++track) {
+        if (trackEnds[track] > begin) {
+            runs.push_back({messages[begin].timeMicros, begin, trackEnds[track], track});
         }
-        bounds = std::move(merged);
+        begin = trackEnds[track];
     }
+    if (runs.size() < 2) {
+        return;
+    }
+    const auto before = [](const Run& a, const Run& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
+    };
+    // A heap of the runs with the earliest first.
+    const auto later = [&before](const Run& a, const Run& b) { return before(b, a); };
+    std::make_heap(runs.begin(), runs.end(), later);
+    std::vector<MidiMessage> merged(messages.size());
+    std::size_t written = 0;
+    while (!runs.empty()) {
+        std::pop_heap(runs.begin(), runs.end(), later);
+        Run& run = runs.back();
+        const Run* rival = runs.size() > 1 ? &runs.front() : nullptr;
+        // Copy from this run for as long as it stays ahead of every other: tracks mostly hold
+        // long stretches that need no comparison with the others.
+        do {
+            merged[written++] = messages[run.next++];
+            if (run.next == run.end) {
+                break;
+            }
+            run.tick = messages[run.next].timeMicros;
+        } while (rival == nullptr || before(run, *rival));
+        if (run.next == run.end) {
+            runs.pop_back();
+        } else {
+            std::push_heap(runs.begin(), runs.end(), later);
+        }
+    }
+    messages = std::move(merged);
 }
 
 } // namespace quavero::midi

@@ -31,6 +31,7 @@ std::size_t MidiSequence::indexAtTime(std::int64_t micros) const {
 void MidiSequence::buildCheckpoints() {
     checkpoints_.clear();
     sysexMessageIndices_.clear();
+    resetSysexIndices_.clear();
     checkpoints_.push_back({0, {}});
     ChaseState state;
     std::size_t lastCheckpoint = 0;
@@ -49,6 +50,10 @@ void MidiSequence::buildCheckpoints() {
         const MidiMessage& message = messages_[index];
         if (message.status == 0xF0) {
             sysexMessageIndices_.push_back(static_cast<std::uint32_t>(index));
+            if (ChaseState::isResetSysex(
+                    std::span(sysexData_).subspan(message.sysexOffset, message.sysexLength))) {
+                resetSysexIndices_.push_back(static_cast<std::uint32_t>(index));
+            }
         }
         state.apply(message, static_cast<std::uint32_t>(index), sysexData_);
     }
@@ -75,9 +80,16 @@ std::vector<MidiMessage> MidiSequence::chaseMessages(std::size_t index, ChaseRep
 
     std::vector<ChaseState::OrderedMessage> ordered;
     state.collect(ordered);
-    const auto sysexEnd =
-        std::lower_bound(sysexMessageIndices_.begin(), sysexMessageIndices_.end(), index);
-    for (auto sysex = sysexMessageIndices_.begin(); sysex != sysexEnd; ++sysex) {
+    // A GM, GS or XG reset returns the synthesizer to its defaults, so the SysEx messages
+    // before the last such reset need not be sent again.
+    const auto resetsBefore =
+        std::lower_bound(resetSysexIndices_.begin(), resetSysexIndices_.end(), index);
+    const std::size_t firstNeeded =
+        resetsBefore == resetSysexIndices_.begin() ? 0 : *(resetsBefore - 1);
+    const auto sysexBegin =
+        std::lower_bound(sysexMessageIndices_.begin(), sysexMessageIndices_.end(), firstNeeded);
+    const auto sysexEnd = std::lower_bound(sysexBegin, sysexMessageIndices_.end(), index);
+    for (auto sysex = sysexBegin; sysex != sysexEnd; ++sysex) {
         ordered.push_back({*sysex, 0, messages_[*sysex]});
     }
     std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {

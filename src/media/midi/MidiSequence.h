@@ -21,6 +21,7 @@ enum class ChaseReplay { FromNearestCheckpoint, FromStart };
 
 // A MIDI file read into the messages a synthesizer needs, in time order, with what a player
 // needs around them: the length, a seek by time, and the state to restore after a seek.
+// It never changes once read: its const members may be called from several threads at once.
 class MidiSequence {
 public:
     // No time goes beyond this (about 12.7 days): a damaged delta time cannot push the length
@@ -44,9 +45,10 @@ public:
     // file had set before messages()[index] (or at the end, for index >= messages().size()):
     // bank selects and programs, controllers (not the note- and sound-off ones), channel mode
     // messages, pitch bend, channel pressure, the RPN/NRPN parameters that received data with
-    // the file's last selection restored after them, and every SysEx before index. Never a
-    // note. Every message's time is the target time. Costs a checkpoint lookup, the restore of
-    // a state snapshot and the replay of at most a few thousand messages.
+    // the file's last selection restored after them, and the SysEx messages before index. Never a
+    // note. SysEx messages before the last GM, GS or XG reset before index are left out, since
+    // that reset undid them. Every message's time is the target time. Costs a checkpoint lookup,
+    // the restore of a state snapshot and the replay of at most a few thousand messages.
     std::vector<MidiMessage>
     chaseMessages(std::size_t index, ChaseReplay replay = ChaseReplay::FromNearestCheckpoint) const;
 
@@ -80,6 +82,7 @@ private:
     std::vector<MidiMessage> messages_;
     std::vector<std::uint8_t> sysexData_;
     std::vector<std::uint32_t> sysexMessageIndices_;
+    std::vector<std::uint32_t> resetSysexIndices_;
     std::vector<Checkpoint> checkpoints_;
     std::vector<ProgramUse> programsUsed_;
     std::vector<ParseError> warnings_;

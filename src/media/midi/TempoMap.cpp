@@ -38,7 +38,11 @@ TempoMap::TempoMap(const TimeDivision& division,
 std::int64_t TempoMap::microsIn(const Segment& segment, std::uint64_t tick) const {
     const UInt128 numerator =
         segment.startNumerator + UInt128{tick - segment.startTick} * segment.numeratorPerTick;
-    const UInt128 micros = (numerator + denominator_ / 2) / denominator_;
+    const UInt128 rounded = numerator + denominator_ / 2;
+    // Most times fit in 64 bits, where division is much cheaper.
+    const UInt128 micros = (rounded >> 64) == 0
+                               ? UInt128{static_cast<std::uint64_t>(rounded) / denominator_}
+                               : rounded / denominator_;
     if (micros > static_cast<UInt128>(maxTimeMicros_)) {
         return maxTimeMicros_;
     }

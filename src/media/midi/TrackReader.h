@@ -1,37 +1,14 @@
 #pragma once
 
-#include "media/midi/MidiMessage.h"
-#include "media/midi/ParseError.h"
-#include "media/midi/TempoChange.h"
+#include "media/midi/TrackSink.h"
+#include "media/midi/TrackSummary.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
 namespace quavero::midi {
-
-// Where the events of the tracks go while the file is read. The messages' timeMicros holds
-// the absolute tick until the file reader converts ticks to time after the last track.
-struct TrackSink {
-    std::vector<MidiMessage>& messages;
-    std::vector<std::uint8_t>& sysexData;
-    std::vector<TempoChange>& tempoChanges;
-    std::size_t maxMessages;
-};
-
-// What reading one track found.
-struct TrackSummary {
-    std::uint64_t lastEventTick = 0; // tick of the last event read, End of Track included
-    bool endOfTrackFound = false;
-    // The event that ended the track early; what came before it is kept.
-    std::optional<ParseError> error;
-    // Damage that was stepped over without ending the track.
-    std::vector<ParseError> warnings;
-    // Set when the sink is full: the whole file is refused, not only this track.
-    bool tooManyMessages = false;
-};
 
 // Reads the events of one MTrk chunk. Every read is checked against the end of the chunk; a
 // bad event ends the track (keeping what came before), never the process.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "media/midi/ParseError.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quavero::midi {
+
+// What reading one track found.
+struct TrackSummary {
+    std::uint64_t lastEventTick = 0; // tick of the last event read, End of Track included
+    bool endOfTrackFound = false;
+    // The event that ended the track early; what came before it is kept.
+    std::optional<ParseError> error;
+    // Damage that was stepped over without ending the track.
+    std::vector<ParseError> warnings;
+    // Set when the sink is full: the whole file is refused, not only this track.
+    bool tooManyMessages = false;
+};
+
+} // namespace quavero::midi
