@@ -8,7 +8,7 @@ purpose=${1:-run}
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libsqlite3-dev libfluidsynth-dev libsdl2-dev libsndfile1-dev
-    fluid-soundfont-gm fonts-dejavu-core fonts-liberation2
+    fluid-soundfont-gm fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
     xvfb xauth x11-utils
 )
 case "$purpose" in

@@ -4,7 +4,9 @@ namespace quavero::playback {
 
 namespace {
 
-bool separates(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+bool separates(QChar c) {
+    return c.unicode() >= 1 && c.unicode() <= 32;
+}
 
 } // namespace
 

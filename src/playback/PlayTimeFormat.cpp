@@ -8,7 +8,9 @@ namespace {
 
 constexpr std::int64_t millisecondsPerDay = 24LL * 60 * 60 * 1000;
 
-bool isDesignatorLetter(QChar c) { return c == u'A' || c == u'a' || c == u'P' || c == u'p'; }
+bool isDesignatorLetter(QChar c) {
+    return c == u'A' || c == u'a' || c == u'P' || c == u'p';
+}
 
 } // namespace
 

@@ -20,6 +20,9 @@ MessageResult QtDialogProvider::showMessageBox(QWidget* parent, const QString& m
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     if (buttons == MessageButtons::OkCancel)
         box.addButton(QMessageBox::Cancel);
+    // Plain boxes: no icon on the box, none on its buttons either.
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
     box.setDefaultButton(ok);
     box.exec();
     return box.clickedButton() == ok ? MessageResult::Ok : MessageResult::Cancel;

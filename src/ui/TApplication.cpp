@@ -3,6 +3,10 @@
 #include "ui/QtDialogProvider.h"
 
 #include <QEvent>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 TApplication* Application = nullptr;
@@ -18,6 +22,26 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), dialogs_(std::make_unique<quavero::ui::QtDialogProvider>()) {
     Application = this;
     registerPictures();
+    useDesignFonts();
+    // The interface is Russian whatever the user's locale: so are the toolkit's own texts
+    // (the buttons of the boxes, the open dialog).
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+}
+
+void TApplication::useDesignFonts() {
+    // The windows ask for the fonts they were designed with. Where the system lacks them, take
+    // faces of the same widths that have Cyrillic letters, so the texts fit where they were
+    // meant to.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
 }
 
 TApplication::~TApplication() {

@@ -53,6 +53,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    static void useDesignFonts();
+
     QString title_;
     bool showHint_ = true;
     int hintHidePause_ = 2500;
