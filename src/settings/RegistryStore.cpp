@@ -1,0 +1,790 @@
+#include "settings/RegistryStore.h"
+
+#include "settings/ERegistryException.h"
+#include "settings/SqliteStatement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <sqlite3.h>
+#include <thread>
+
+namespace quavero::settings {
+
+namespace {
+
+// Marks our files, so that another program's database at the same place is not taken for one.
+constexpr std::int32_t storeApplicationId = 0x51564552; // "QVER"
+constexpr std::int64_t storeFormatVersion = 1;
+constexpr std::chrono::milliseconds defaultBusyTimeout{5000};
+constexpr qsizetype sqliteHeaderSize = 100;
+
+// The roots are rows 1 to 4, in the order of RegistryRoot, made with the schema.
+constexpr const char* schemaSql = R"sql(
+CREATE TABLE registry_keys(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    parent INTEGER REFERENCES registry_keys(id),
+    name TEXT NOT NULL,
+    folded_name TEXT NOT NULL,
+    UNIQUE(parent, folded_name));
+CREATE TABLE registry_values(
+    id INTEGER PRIMARY KEY,
+    key INTEGER NOT NULL REFERENCES registry_keys(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    folded_name TEXT NOT NULL,
+    type INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    UNIQUE(key, folded_name));
+INSERT INTO registry_keys(id, parent, name, folded_name) VALUES
+    (1, NULL, 'HKEY_CLASSES_ROOT', 'hkey_classes_root'),
+    (2, NULL, 'HKEY_CURRENT_USER', 'hkey_current_user'),
+    (3, NULL, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine'),
+    (4, NULL, 'HKEY_USERS', 'hkey_users');
+PRAGMA application_id = 1364608338;
+PRAGMA user_version = 1;
+)sql";
+static_assert(storeApplicationId == 1364608338);
+
+constexpr const char* findChildSql =
+    "SELECT id FROM registry_keys WHERE parent = ?1 AND folded_name = ?2";
+constexpr const char* insertKeySql =
+    "INSERT INTO registry_keys(parent, name, folded_name) VALUES (?1, ?2, ?3)";
+constexpr const char* keyExistsSql = "SELECT 1 FROM registry_keys WHERE id = ?1";
+constexpr const char* keyParentSql = "SELECT parent, name FROM registry_keys WHERE id = ?1";
+constexpr const char* subKeyNamesSql =
+    "SELECT name FROM registry_keys WHERE parent = ?1 ORDER BY folded_name";
+constexpr const char* hasSubKeysSql = "SELECT 1 FROM registry_keys WHERE parent = ?1 LIMIT 1";
+constexpr const char* deleteSubtreeSql = R"sql(
+WITH RECURSIVE subtree(id) AS (
+    SELECT ?1
+    UNION ALL
+    SELECT registry_keys.id FROM registry_keys JOIN subtree ON registry_keys.parent = subtree.id)
+DELETE FROM registry_keys WHERE id IN subtree)sql";
+constexpr const char* valueNamesSql = "SELECT name FROM registry_values WHERE key = ?1 ORDER BY id";
+constexpr const char* readValueSql =
+    "SELECT type, data FROM registry_values WHERE key = ?1 AND folded_name = ?2";
+// A value keeps the name it was created with, like a key.
+constexpr const char* writeValueSql = R"sql(
+INSERT INTO registry_values(key, name, folded_name, type, data) VALUES (?1, ?2, ?3, ?4, ?5)
+ON CONFLICT(key, folded_name) DO UPDATE SET type = excluded.type, data = excluded.data)sql";
+constexpr const char* deleteValueSql =
+    "DELETE FROM registry_values WHERE key = ?1 AND folded_name = ?2";
+
+std::mutex sharedStoreMutex;
+std::shared_ptr<RegistryStore> sharedStore;
+
+RegistryStore::KeyId rootKeyId(RegistryRoot root) {
+    return static_cast<RegistryStore::KeyId>(root) + 1;
+}
+
+bool isDamageResult(int resultCode) {
+    const int primary = resultCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+QString quoted(const QString& text) {
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+} // namespace
+
+// One change: its own transaction, or a savepoint inside the open RegistryTransaction, so that
+// a change that fails half-way leaves nothing behind either way.
+class RegistryStore::WriteScope {
+public:
+    WriteScope(RegistryStore& store, const QString& action) : store_(store), action_(action) {
+        if (store_.transactionBroken_) {
+            store_.raiseFileProblem(action_ + QStringLiteral(": an earlier failure in the open "
+                                                             "transaction rolled it back"));
+        }
+        if (store_.transactionLevels_.empty()) {
+            store_.execute("BEGIN IMMEDIATE", action_);
+        } else {
+            store_.execute("SAVEPOINT registry_write", action_);
+        }
+    }
+
+    ~WriteScope() {
+        if (committed_) {
+            return;
+        }
+        if (store_.transactionLevels_.empty()) {
+            sqlite3_exec(store_.connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return;
+        }
+        if (sqlite3_get_autocommit(store_.connection_) != 0) {
+            store_.transactionBroken_ = true;
+            return;
+        }
+        sqlite3_exec(store_.connection_, "ROLLBACK TO registry_write; RELEASE registry_write",
+                     nullptr, nullptr, nullptr);
+    }
+
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+    void commit() {
+        if (store_.transactionLevels_.empty()) {
+            store_.execute("COMMIT", action_);
+        } else {
+            store_.execute("RELEASE registry_write", action_);
+        }
+        committed_ = true;
+    }
+
+private:
+    RegistryStore& store_;
+    const QString& action_;
+    bool committed_ = false;
+};
+
+std::shared_ptr<RegistryStore> RegistryStore::shared() {
+    const std::lock_guard guard(sharedStoreMutex);
+    if (!sharedStore) {
+        sharedStore = std::make_shared<RegistryStore>(defaultFilePath());
+    }
+    return sharedStore;
+}
+
+void RegistryStore::closeShared() {
+    std::shared_ptr<RegistryStore> closing;
+    {
+        const std::lock_guard guard(sharedStoreMutex);
+        closing.swap(sharedStore);
+    }
+}
+
+QString RegistryStore::defaultFilePath() {
+    QString configFolder = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configFolder.isEmpty()) {
+        configFolder = QDir::homePath() + QStringLiteral("/.config");
+    }
+    return configFolder + QStringLiteral("/quavero/registry.sqlite3");
+}
+
+RegistryStore::RegistryStore(const QString& filePath)
+    : filePath_(filePath), busyTimeoutMilliseconds_(defaultBusyTimeout.count()) {
+    open();
+}
+
+RegistryStore::~RegistryStore() {
+    while (!transactionLevels_.empty()) {
+        rollbackTransaction();
+    }
+    closeConnection();
+}
+
+void RegistryStore::setReadOnly(bool readOnly) {
+    readOnlyRequested_ = readOnly;
+}
+
+bool RegistryStore::isReadOnly() const {
+    return readOnlyRequested_ || fileReadOnly_;
+}
+
+std::chrono::milliseconds RegistryStore::busyTimeout() const {
+    return std::chrono::milliseconds(busyTimeoutMilliseconds_.load());
+}
+
+void RegistryStore::setBusyTimeout(std::chrono::milliseconds timeout) {
+    auto lock = acquire([] { return QStringLiteral("cannot change the busy timeout"); });
+    busyTimeoutMilliseconds_ = timeout.count();
+    sqlite3_busy_timeout(connection_, static_cast<int>(timeout.count()));
+}
+
+// --- opening ---------------------------------------------------------------------------------
+
+void RegistryStore::open() {
+    const QFileInfo info(filePath_);
+    if (info.exists() && !info.isFile()) {
+        raiseFileProblem(QStringLiteral("is not a file (a folder or another kind of entry is in "
+                                        "its place)"));
+    }
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        raiseFileProblem(QStringLiteral("cannot be created: its folder \"%1\" cannot be made")
+                             .arg(QDir::toNativeSeparators(folder)));
+    }
+    checkFileHeader();
+
+    const bool walExisted = QFileInfo::exists(filePath_ + QStringLiteral("-wal"));
+    const bool sharedMemoryExisted = QFileInfo::exists(filePath_ + QStringLiteral("-shm"));
+    try {
+        openConnection();
+        configureAndValidate();
+    } catch (const ERegistryException&) {
+        closeConnection();
+        if (!validated_) {
+            removeSideFilesAfterFailedOpen(walExisted, sharedMemoryExisted);
+        }
+        throw;
+    }
+}
+
+// Catches the plainly wrong file before SQLite sees it, with a message that says what is wrong.
+void RegistryStore::checkFileHeader() const {
+    QFile file(filePath_);
+    if (!file.exists()) {
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        raiseFileProblem(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    }
+    const qint64 size = file.size();
+    if (size == 0) {
+        // Holds nothing yet, as SQLite leaves a new file until its first write.
+        return;
+    }
+    const QByteArray header = file.read(sqliteHeaderSize);
+    if (!header.startsWith(QByteArrayView("SQLite format 3\0", 16))) {
+        raiseFileProblem(QStringLiteral("is not a registry store: it is not an SQLite database"));
+    }
+    if (header.size() < sqliteHeaderSize) {
+        raiseFileProblem(
+            QStringLiteral("is damaged: it is cut short (%1 bytes, less than its header)")
+                .arg(size));
+    }
+    const std::uint16_t pageSizeField = qFromBigEndian<std::uint16_t>(header.constData() + 16);
+    const qint64 pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
+    if (pageSize < 512 || size % pageSize != 0) {
+        raiseFileProblem(QStringLiteral("is damaged: its size of %1 bytes is not a whole number "
+                                        "of %2-byte pages (the file was cut short)")
+                             .arg(size)
+                             .arg(pageSize));
+    }
+}
+
+void RegistryStore::openConnection() {
+    const QByteArray path = QFile::encodeName(filePath_);
+    // The store serialises every use of the connection itself.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int result = sqlite3_open_v2(path.constData(), &connection_, flags, nullptr);
+    if (result != SQLITE_OK) {
+        raise(QStringLiteral("cannot be opened"), result);
+    }
+    sqlite3_extended_result_codes(connection_, 1);
+    sqlite3_busy_timeout(connection_, static_cast<int>(busyTimeoutMilliseconds_.load()));
+}
+
+void RegistryStore::configureAndValidate() {
+    const QString readAction = QStringLiteral("cannot be read");
+    execute("PRAGMA foreign_keys = ON", readAction);
+    const std::int64_t tableCount = queryNumber("SELECT count(*) FROM sqlite_master", readAction);
+    // SQLite opens a file that refuses writing for reading only, and says so only now.
+    fileReadOnly_ = sqlite3_db_readonly(connection_, "main") == 1;
+
+    const std::int64_t applicationId = queryNumber("PRAGMA application_id", readAction);
+    if ((applicationId == 0 && tableCount > 0) ||
+        (applicationId != 0 && applicationId != storeApplicationId)) {
+        raiseFileProblem(
+            QStringLiteral("is not a registry store: it is a database of another program"));
+    }
+    if (applicationId == storeApplicationId) {
+        const std::int64_t version = queryNumber("PRAGMA user_version", readAction);
+        if (version > storeFormatVersion) {
+            raiseFileProblem(QStringLiteral("was written by a newer version of the program "
+                                            "(format %1, this one reads up to %2)")
+                                 .arg(version)
+                                 .arg(storeFormatVersion));
+        }
+        SqliteStatement& check = prepared("PRAGMA quick_check(1)");
+        const SqliteStatementUse use(check);
+        const int result = check.step();
+        if (result != SQLITE_ROW) {
+            raise(readAction, result);
+        }
+        const QString verdict = check.textColumn(0);
+        if (verdict != QLatin1String("ok")) {
+            raiseFileProblem(QStringLiteral("is damaged: %1").arg(verdict));
+        }
+    }
+    validated_ = true;
+
+    if (!fileReadOnly_) {
+        switchToWriteAheadLog();
+    }
+    execute("PRAGMA synchronous = FULL", readAction);
+
+    if (applicationId == 0) {
+        if (fileReadOnly_) {
+            raiseFileProblem(QStringLiteral("is empty and cannot be written"));
+        }
+        createSchema();
+    }
+}
+
+// Changing the journal mode needs the file to itself, and SQLite answers "busy" at once instead of
+// waiting, as happens when several processes make a new store together; so this waits itself.
+void RegistryStore::switchToWriteAheadLog() {
+    const QString action = QStringLiteral("cannot switch to write-ahead logging");
+    const auto deadline = std::chrono::steady_clock::now() + busyTimeout();
+    for (;;) {
+        SqliteStatement& journal = prepared("PRAGMA journal_mode = WAL");
+        const SqliteStatementUse use(journal);
+        const int result = journal.step();
+        if (result == SQLITE_ROW) {
+            const QString mode = journal.textColumn(0);
+            if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+                raiseFileProblem(QStringLiteral("%1 (it stays in \"%2\" mode)").arg(action, mode));
+            }
+            return;
+        }
+        if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+            raise(action, result);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void RegistryStore::createSchema() {
+    const QString action = QStringLiteral("cannot be set up");
+    execute("BEGIN IMMEDIATE", action);
+    try {
+        // Another process may have set it up while this one waited for the lock.
+        if (queryNumber("PRAGMA application_id", action) == 0) {
+            execute(schemaSql, action);
+        }
+        execute("COMMIT", action);
+    } catch (...) {
+        sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void RegistryStore::closeConnection() noexcept {
+    statements_.clear();
+    if (connection_ != nullptr) {
+        sqlite3_close_v2(connection_);
+        connection_ = nullptr;
+    }
+}
+
+// SQLite makes the side files of the write-ahead log even for a file it then finds damaged;
+// ones this attempt made and left empty would only confuse whoever repairs the store.
+void RegistryStore::removeSideFilesAfterFailedOpen(bool walExisted,
+                                                   bool sharedMemoryExisted) const {
+    const QString walPath = filePath_ + QStringLiteral("-wal");
+    if (walExisted || sharedMemoryExisted || QFileInfo(walPath).size() != 0) {
+        return;
+    }
+    QFile::remove(walPath);
+    QFile::remove(filePath_ + QStringLiteral("-shm"));
+}
+
+// --- errors and statements -----------------------------------------------------------------
+
+void RegistryStore::raise(const QString& action, int resultCode) const {
+    const int primary = resultCode & 0xff;
+    QString cause;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        cause = QStringLiteral("another user keeps it locked (%2; waited up to %1 ms)")
+                    .arg(busyTimeoutMilliseconds_.load())
+                    .arg(QString::fromUtf8(sqlite3_errstr(resultCode)));
+    } else if (isDamageResult(resultCode)) {
+        cause = QStringLiteral("the file is damaged (%1)")
+                    .arg(QString::fromUtf8(sqlite3_errstr(resultCode)));
+    } else if (connection_ != nullptr && sqlite3_errcode(connection_) == resultCode) {
+        cause = QString::fromUtf8(sqlite3_errmsg(connection_));
+    } else {
+        cause = QString::fromUtf8(sqlite3_errstr(resultCode));
+    }
+    throw ERegistryException(QStringLiteral("Registry store \"%1\" %2: %3")
+                                 .arg(QDir::toNativeSeparators(filePath_), action, cause));
+}
+
+void RegistryStore::raiseFileProblem(const QString& problem) const {
+    throw ERegistryException(QStringLiteral("Registry store \"%1\" %2")
+                                 .arg(QDir::toNativeSeparators(filePath_), problem));
+}
+
+void RegistryStore::execute(const char* sql, const QString& action) {
+    const int result = sqlite3_exec(connection_, sql, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK) {
+        raise(action, result);
+    }
+}
+
+std::int64_t RegistryStore::queryNumber(const char* sql, const QString& action) {
+    SqliteStatement& statement = prepared(sql);
+    const SqliteStatementUse use(statement);
+    const int result = statement.step();
+    if (result != SQLITE_ROW) {
+        raise(action, result);
+    }
+    return statement.int64Column(0);
+}
+
+SqliteStatement& RegistryStore::prepared(const char* sql) {
+    auto found = statements_.find(sql);
+    if (found != statements_.end()) {
+        return *found->second;
+    }
+    auto statement = std::make_unique<SqliteStatement>(connection_, sql);
+    if (statement->prepareResult() != SQLITE_OK) {
+        raise(QStringLiteral("cannot be read"), statement->prepareResult());
+    }
+    return *statements_.emplace(sql, std::move(statement)).first->second;
+}
+
+template <typename ActionText>
+std::unique_lock<std::recursive_timed_mutex> RegistryStore::acquire(const ActionText& action) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!lock.try_lock_for(busyTimeout())) {
+        raise(action(), SQLITE_BUSY);
+    }
+    return lock;
+}
+
+bool RegistryStore::changesBlocked() const {
+    // A transaction begun while the store was read-only takes no changes, even if the store
+    // became writable since: they could not be part of it.
+    return isReadOnly() || (!transactionLevels_.empty() && !transactionLevels_.back().begun);
+}
+
+// --- keys ----------------------------------------------------------------------------------
+
+std::optional<RegistryStore::KeyId> RegistryStore::findChild(KeyId parent, const QString& name,
+                                                             const QString& path) {
+    SqliteStatement& statement = prepared(findChildSql);
+    const SqliteStatementUse use(statement);
+    statement.bind(1, parent);
+    statement.bind(2, name.toCaseFolded());
+    const int result = statement.step();
+    if (result == SQLITE_DONE) {
+        return std::nullopt;
+    }
+    if (result != SQLITE_ROW) {
+        raise(QStringLiteral("cannot look up key %1").arg(quoted(path)), result);
+    }
+    return statement.int64Column(0);
+}
+
+std::optional<RegistryStore::KeyId>
+RegistryStore::findKeyLocked(RegistryRoot root, const QStringList& names, const QString& path) {
+    KeyId key = rootKeyId(root);
+    for (const QString& name : names) {
+        const std::optional<KeyId> child = findChild(key, name, path);
+        if (!child) {
+            return std::nullopt;
+        }
+        key = *child;
+    }
+    return key;
+}
+
+std::optional<RegistryStore::KeyId> RegistryStore::findKey(RegistryRoot root,
+                                                           const QStringList& names) {
+    const QString path = names.join(QLatin1Char('\\'));
+    auto lock = acquire([&] { return QStringLiteral("cannot look up key %1").arg(quoted(path)); });
+    return findKeyLocked(root, names, path);
+}
+
+std::optional<RegistryStore::KeyId> RegistryStore::findSubKey(KeyId parent, const QString& name) {
+    auto lock = acquire([&] { return QStringLiteral("cannot look up key %1").arg(quoted(name)); });
+    return findChild(parent, name, name);
+}
+
+std::optional<RegistryStore::KeyId> RegistryStore::createKey(RegistryRoot root,
+                                                             const QStringList& names) {
+    const QString path = names.join(QLatin1Char('\\'));
+    const QString action = QStringLiteral("cannot create key %1").arg(quoted(path));
+    auto lock = acquire([&] { return action; });
+    if (changesBlocked()) {
+        return std::nullopt;
+    }
+    WriteScope scope(*this, action);
+    KeyId key = rootKeyId(root);
+    for (const QString& name : names) {
+        if (const std::optional<KeyId> child = findChild(key, name, path)) {
+            key = *child;
+            continue;
+        }
+        SqliteStatement& insert = prepared(insertKeySql);
+        const SqliteStatementUse use(insert);
+        insert.bind(1, key);
+        insert.bind(2, name);
+        insert.bind(3, name.toCaseFolded());
+        const int result = insert.step();
+        if (result != SQLITE_DONE) {
+            raise(action, result);
+        }
+        key = sqlite3_last_insert_rowid(connection_);
+    }
+    scope.commit();
+    return key;
+}
+
+RegistryStore::ChangeResult RegistryStore::deleteKey(RegistryRoot root, const QStringList& names) {
+    const QString path = names.join(QLatin1Char('\\'));
+    const QString action = QStringLiteral("cannot delete key %1").arg(quoted(path));
+    auto lock = acquire([&] { return action; });
+    if (names.isEmpty()) {
+        return ChangeResult::RootKey;
+    }
+    if (changesBlocked()) {
+        return ChangeResult::ReadOnly;
+    }
+    WriteScope scope(*this, action);
+    const std::optional<KeyId> key = findKeyLocked(root, names, path);
+    if (!key) {
+        return ChangeResult::KeyMissing;
+    }
+    SqliteStatement& remove = prepared(deleteSubtreeSql);
+    const SqliteStatementUse use(remove);
+    remove.bind(1, *key);
+    const int result = remove.step();
+    if (result != SQLITE_DONE) {
+        raise(action, result);
+    }
+    scope.commit();
+    return ChangeResult::Done;
+}
+
+bool RegistryStore::keyExistsLocked(KeyId key, const QString& action) {
+    SqliteStatement& statement = prepared(keyExistsSql);
+    const SqliteStatementUse use(statement);
+    statement.bind(1, key);
+    const int result = statement.step();
+    if (result != SQLITE_ROW && result != SQLITE_DONE) {
+        raise(action, result);
+    }
+    return result == SQLITE_ROW;
+}
+
+bool RegistryStore::keyExists(KeyId key) {
+    const auto action = [] { return QStringLiteral("cannot look up a key"); };
+    auto lock = acquire(action);
+    return keyExistsLocked(key, action());
+}
+
+std::optional<QString> RegistryStore::keyPath(KeyId key) {
+    const auto action = [] { return QStringLiteral("cannot look up the path of a key"); };
+    auto lock = acquire(action);
+    QStringList names;
+    SqliteStatement& statement = prepared(keyParentSql);
+    for (;;) {
+        const SqliteStatementUse use(statement);
+        statement.bind(1, key);
+        const int result = statement.step();
+        if (result == SQLITE_DONE) {
+            return std::nullopt;
+        }
+        if (result != SQLITE_ROW) {
+            raise(action(), result);
+        }
+        if (statement.isNullColumn(0)) {
+            break; // the root, whose name is not part of the path
+        }
+        names.prepend(statement.textColumn(1));
+        key = statement.int64Column(0);
+    }
+    return names.join(QLatin1Char('\\'));
+}
+
+QStringList RegistryStore::subKeyNames(KeyId key) {
+    const auto action = [] { return QStringLiteral("cannot list the sub-keys of a key"); };
+    auto lock = acquire(action);
+    SqliteStatement& statement = prepared(subKeyNamesSql);
+    const SqliteStatementUse use(statement);
+    statement.bind(1, key);
+    QStringList names;
+    int result;
+    while ((result = statement.step()) == SQLITE_ROW) {
+        names.append(statement.textColumn(0));
+    }
+    if (result != SQLITE_DONE) {
+        raise(action(), result);
+    }
+    return names;
+}
+
+bool RegistryStore::hasSubKeys(KeyId key) {
+    const auto action = [] { return QStringLiteral("cannot list the sub-keys of a key"); };
+    auto lock = acquire(action);
+    SqliteStatement& statement = prepared(hasSubKeysSql);
+    const SqliteStatementUse use(statement);
+    statement.bind(1, key);
+    const int result = statement.step();
+    if (result != SQLITE_ROW && result != SQLITE_DONE) {
+        raise(action(), result);
+    }
+    return result == SQLITE_ROW;
+}
+
+// --- values --------------------------------------------------------------------------------
+
+QStringList RegistryStore::valueNames(KeyId key) {
+    const auto action = [] { return QStringLiteral("cannot list the values of a key"); };
+    auto lock = acquire(action);
+    SqliteStatement& statement = prepared(valueNamesSql);
+    const SqliteStatementUse use(statement);
+    statement.bind(1, key);
+    QStringList names;
+    int result;
+    while ((result = statement.step()) == SQLITE_ROW) {
+        names.append(statement.textColumn(0));
+    }
+    if (result != SQLITE_DONE) {
+        raise(action(), result);
+    }
+    return names;
+}
+
+std::optional<RegistryValue> RegistryStore::readValue(KeyId key, const QString& name) {
+    const auto action = [&] { return QStringLiteral("cannot get data for %1").arg(quoted(name)); };
+    auto lock = acquire(action);
+    SqliteStatement& statement = prepared(readValueSql);
+    const SqliteStatementUse use(statement);
+    statement.bind(1, key);
+    statement.bind(2, name.toCaseFolded());
+    const int result = statement.step();
+    if (result == SQLITE_DONE) {
+        return std::nullopt;
+    }
+    if (result != SQLITE_ROW) {
+        raise(action(), result);
+    }
+    return RegistryValue{static_cast<RegistryValueType>(statement.int64Column(0)),
+                         statement.blobColumn(1)};
+}
+
+RegistryStore::ChangeResult RegistryStore::writeValue(KeyId key, const QString& name,
+                                                      const RegistryValue& value) {
+    const QString action = QStringLiteral("cannot set data for %1").arg(quoted(name));
+    auto lock = acquire([&] { return action; });
+    if (changesBlocked()) {
+        return ChangeResult::ReadOnly;
+    }
+    WriteScope scope(*this, action);
+    // Another accessor, or another process, may have deleted the key since it was opened.
+    if (!keyExistsLocked(key, action)) {
+        return ChangeResult::KeyMissing;
+    }
+    SqliteStatement& statement = prepared(writeValueSql);
+    const SqliteStatementUse use(statement);
+    statement.bind(1, key);
+    statement.bind(2, name);
+    statement.bind(3, name.toCaseFolded());
+    statement.bind(4, static_cast<std::int64_t>(value.type));
+    statement.bindBlob(5, value.data);
+    const int result = statement.step();
+    if (result != SQLITE_DONE) {
+        raise(action, result);
+    }
+    scope.commit();
+    return ChangeResult::Done;
+}
+
+RegistryStore::ChangeResult RegistryStore::deleteValue(KeyId key, const QString& name) {
+    const QString action = QStringLiteral("cannot delete value %1").arg(quoted(name));
+    auto lock = acquire([&] { return action; });
+    if (changesBlocked()) {
+        return ChangeResult::ReadOnly;
+    }
+    WriteScope scope(*this, action);
+    if (!keyExistsLocked(key, action)) {
+        return ChangeResult::KeyMissing;
+    }
+    SqliteStatement& statement = prepared(deleteValueSql);
+    const SqliteStatementUse use(statement);
+    statement.bind(1, key);
+    statement.bind(2, name.toCaseFolded());
+    const int result = statement.step();
+    if (result != SQLITE_DONE) {
+        raise(action, result);
+    }
+    const bool removed = sqlite3_changes(connection_) > 0;
+    scope.commit();
+    return removed ? ChangeResult::Done : ChangeResult::ValueMissing;
+}
+
+QString RegistryStore::integrityCheck() {
+    const auto action = [] { return QStringLiteral("cannot be checked"); };
+    auto lock = acquire(action);
+    SqliteStatement& statement = prepared("PRAGMA integrity_check");
+    const SqliteStatementUse use(statement);
+    QStringList lines;
+    int result;
+    while ((result = statement.step()) == SQLITE_ROW) {
+        lines.append(statement.textColumn(0));
+    }
+    if (result != SQLITE_DONE) {
+        raise(action(), result);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// --- transactions --------------------------------------------------------------------------
+
+std::unique_lock<std::recursive_timed_mutex> RegistryStore::lockForTransaction() {
+    return acquire([] { return QStringLiteral("cannot begin a transaction"); });
+}
+
+void RegistryStore::beginTransaction() {
+    const QString action = QStringLiteral("cannot begin a transaction");
+    if (transactionLevels_.empty()) {
+        transactionBroken_ = false;
+        if (isReadOnly()) {
+            transactionLevels_.push_back({false});
+            return;
+        }
+        execute("BEGIN IMMEDIATE", action);
+        transactionLevels_.push_back({true});
+        return;
+    }
+    if (!transactionLevels_.back().begun || transactionBroken_) {
+        transactionLevels_.push_back({false});
+        return;
+    }
+    const QByteArray savepoint =
+        "SAVEPOINT registry_transaction_" + QByteArray::number(transactionLevels_.size());
+    execute(savepoint.constData(), action);
+    transactionLevels_.push_back({true});
+}
+
+void RegistryStore::commitTransaction() {
+    if (transactionBroken_) {
+        transactionLevels_.pop_back();
+        transactionBroken_ = !transactionLevels_.empty();
+        raiseFileProblem(QStringLiteral("cannot commit a transaction: an earlier failure in it "
+                                        "rolled it back"));
+    }
+    const QString action = QStringLiteral("cannot commit a transaction");
+    const TransactionLevel level = transactionLevels_.back();
+    if (level.begun) {
+        try {
+            if (transactionLevels_.size() == 1) {
+                execute("COMMIT", action);
+            } else {
+                const QByteArray release = "RELEASE registry_transaction_" +
+                                           QByteArray::number(transactionLevels_.size() - 1);
+                execute(release.constData(), action);
+            }
+        } catch (...) {
+            rollbackTransaction();
+            throw;
+        }
+    }
+    transactionLevels_.pop_back();
+}
+
+void RegistryStore::rollbackTransaction() noexcept {
+    const TransactionLevel level = transactionLevels_.back();
+    if (level.begun && !transactionBroken_ && sqlite3_get_autocommit(connection_) == 0) {
+        if (transactionLevels_.size() == 1) {
+            sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
+            const QByteArray name =
+                "registry_transaction_" + QByteArray::number(transactionLevels_.size() - 1);
+            const QByteArray rollback = "ROLLBACK TO " + name + "; RELEASE " + name;
+            sqlite3_exec(connection_, rollback.constData(), nullptr, nullptr, nullptr);
+        }
+    }
+    transactionLevels_.pop_back();
+    if (transactionLevels_.empty()) {
+        transactionBroken_ = false;
+    }
+}
+
+} // namespace quavero::settings

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "settings/RegistryRoot.h"
+#include "settings/RegistryValue.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace quavero::settings {
+
+class SqliteStatement;
+
+// The registry's keys and values, kept in one SQLite file that every process of the user shares.
+// Each change is its own transaction, durable when the call returns, unless a
+// RegistryTransaction of the calling thread is open: then the change joins it.
+//
+// All members may be called from any thread; calls are serialised on the one connection. A call
+// that cannot get the store within the busy timeout (another process, or another thread holding
+// a RegistryTransaction) raises ERegistryException, as does any failure of the file itself.
+class RegistryStore {
+public:
+    using KeyId = std::int64_t;
+
+    // What a change came to, when it did not fail outright.
+    enum class ChangeResult { Done, ReadOnly, KeyMissing, ValueMissing, RootKey };
+
+    // The store of this process, opened on first use at defaultFilePath().
+    static std::shared_ptr<RegistryStore> shared();
+    // Forgets the shared store; the next shared() opens the file again, found anew from the
+    // environment. Holders of the old store keep it alive until they let go. Not to be called
+    // while a RegistryTransaction is open: changes through the new store would wait for it.
+    static void closeShared();
+    // $XDG_CONFIG_HOME/quavero/registry.sqlite3, with $HOME/.config when the variable is empty.
+    static QString defaultFilePath();
+
+    // Opens or creates the store. A file that is not a store, or is damaged, raises
+    // ERegistryException naming it and is left untouched.
+    explicit RegistryStore(const QString& filePath);
+    ~RegistryStore();
+    RegistryStore(const RegistryStore&) = delete;
+    RegistryStore& operator=(const RegistryStore&) = delete;
+
+    const QString& filePath() const { return filePath_; }
+
+    // While read-only, every change answers ChangeResult::ReadOnly and nothing is written. A file
+    // that cannot be opened for writing makes the store read-only whatever is set here.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+
+    std::chrono::milliseconds busyTimeout() const;
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+
+    std::optional<KeyId> findKey(RegistryRoot root, const QStringList& names);
+    // Makes the key and any missing parents; empty when the store is read-only.
+    std::optional<KeyId> createKey(RegistryRoot root, const QStringList& names);
+    // Removes the key with its values and its whole subtree. A root cannot be removed.
+    ChangeResult deleteKey(RegistryRoot root, const QStringList& names);
+
+    std::optional<KeyId> findSubKey(KeyId parent, const QString& name);
+    bool keyExists(KeyId key);
+    // The names from the root down to the key as they were created, joined by "\"; empty
+    // when the key is gone. The root's own path is the empty text.
+    std::optional<QString> keyPath(KeyId key);
+    // Sorted without regard to letter case.
+    QStringList subKeyNames(KeyId key);
+    bool hasSubKeys(KeyId key);
+    // In the order the values were first written.
+    QStringList valueNames(KeyId key);
+
+    std::optional<RegistryValue> readValue(KeyId key, const QString& name);
+    ChangeResult writeValue(KeyId key, const QString& name, const RegistryValue& value);
+    ChangeResult deleteValue(KeyId key, const QString& name);
+
+    // The text of SQLite's full integrity check: "ok" for a sound file.
+    QString integrityCheck();
+
+private:
+    friend class RegistryTransaction;
+    class WriteScope;
+    struct TransactionLevel {
+        bool begun = false;
+    };
+
+    void open();
+    void checkFileHeader() const;
+    void openConnection();
+    void configureAndValidate();
+    void switchToWriteAheadLog();
+    void createSchema();
+    void closeConnection() noexcept;
+    void removeSideFilesAfterFailedOpen(bool walExisted, bool sharedMemoryExisted) const;
+
+    [[noreturn]] void raise(const QString& action, int resultCode) const;
+    [[noreturn]] void raiseFileProblem(const QString& problem) const;
+    void execute(const char* sql, const QString& action);
+    std::int64_t queryNumber(const char* sql, const QString& action);
+    SqliteStatement& prepared(const char* sql);
+
+    template <typename ActionText>
+    std::unique_lock<std::recursive_timed_mutex> acquire(const ActionText& action);
+
+    std::optional<KeyId> findKeyLocked(RegistryRoot root, const QStringList& names,
+                                       const QString& path);
+    std::optional<KeyId> findChild(KeyId parent, const QString& name, const QString& path);
+    bool keyExistsLocked(KeyId key, const QString& action);
+
+    // The part of a change that decides whether it may run at all.
+    bool changesBlocked() const;
+
+    // Used by RegistryTransaction, which holds the lock for its whole life.
+    std::unique_lock<std::recursive_timed_mutex> lockForTransaction();
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction() noexcept;
+
+    QString filePath_;
+    sqlite3* connection_ = nullptr;
+    bool fileReadOnly_ = false;
+    // Set once the file is known to be a sound store; until then a failed open may tidy up.
+    bool validated_ = false;
+    std::atomic<bool> readOnlyRequested_ = false;
+    std::atomic<std::int64_t> busyTimeoutMilliseconds_;
+    std::recursive_timed_mutex mutex_;
+    std::map<const char*, std::unique_ptr<SqliteStatement>> statements_;
+    std::vector<TransactionLevel> transactionLevels_;
+    // Set when SQLite itself rolled back the open transaction after a failure.
+    bool transactionBroken_ = false;
+};
+
+} // namespace quavero::settings

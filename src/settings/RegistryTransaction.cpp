@@ -1,0 +1,29 @@
+#include "settings/RegistryTransaction.h"
+
+#include "settings/ERegistryException.h"
+#include "settings/RegistryStore.h"
+
+namespace quavero::settings {
+
+RegistryTransaction::RegistryTransaction() : RegistryTransaction(RegistryStore::shared()) {}
+
+RegistryTransaction::RegistryTransaction(std::shared_ptr<RegistryStore> store)
+    : store_(std::move(store)), lock_(store_->lockForTransaction()) {
+    store_->beginTransaction();
+}
+
+RegistryTransaction::~RegistryTransaction() {
+    if (!finished_) {
+        store_->rollbackTransaction();
+    }
+}
+
+void RegistryTransaction::commit() {
+    if (finished_) {
+        throw ERegistryException(QStringLiteral("The registry transaction was already committed"));
+    }
+    finished_ = true;
+    store_->commitTransaction();
+}
+
+} // namespace quavero::settings
