@@ -10,7 +10,7 @@ bash "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DQUAVERO_BUIL
     -DQUAVERO_BUILD_BENCH=ON >&2
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-mapfile -t programs < <(find "$build/bench" -type f -executable ! -name '*.so' | sort)
+mapfile -t programs < <(find "$build/bench" -mindepth 2 -maxdepth 2 -type f -executable | sort)
 for program in "${programs[@]}"; do
     name=$(basename "$program")
     if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then
