@@ -232,3 +232,21 @@ TEST_F(MainWindow, DisabledControlsIgnoreTheMouse) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowFixture, OnActivationTheFocusGoesToTheFirstEnabledControlOrStaysWithTheWindow) {
+    showAndActivate();
+    EXPECT_TRUE(QApplication::focusWidget() == nullptr || QApplication::focusWidget() == form.get())
+        << QApplication::focusWidget()->metaObject()->className();
+    form->hide();
+    form->cmbFiles->setEnabled(true);
+    form->Track->setEnabled(true);
+    form->clearFocus();
+    showAndActivate();
+    EXPECT_EQ(QApplication::focusWidget(), form->cmbFiles);
+    QTest::keyClick(form->cmbFiles, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->Track);
+}
+
+} // namespace
