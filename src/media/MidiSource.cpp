@@ -26,6 +26,22 @@ constexpr int synthBlockFrames = 64;
 constexpr int scratchFrames = 256;
 // Below this peak the tail after the end counts as silent (-80 dB).
 constexpr float silentPeak = 1e-4f;
+// Where the safety limiter starts to bend the peaks.
+constexpr float limiterKnee = 0.9f;
+
+// The gain leaves typical files far below full scale; a file that piles up dozens of loud
+// voices could still go beyond it, and the device would clip hard. Above the knee the peaks
+// are bent smoothly towards 1.0 instead; below it nothing changes.
+void limitPeaks(float* samples, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float magnitude = std::fabs(samples[i]);
+        if (magnitude > limiterKnee) {
+            const float room = 1.0f - limiterKnee;
+            const float bent = limiterKnee + room * std::tanh((magnitude - limiterKnee) / room);
+            samples[i] = std::copysign(bent, samples[i]);
+        }
+    }
+}
 } // namespace
 
 struct MidiSource::Sequence {
@@ -57,15 +73,6 @@ std::shared_ptr<MidiSource> MidiSource::open(AudioOutput& output, const QString&
         SynthesizerPool::instance().acquire(output.sampleRate(), soundFont);
     std::shared_ptr<MidiSource> source(
         new MidiSource(output, std::move(sequence), std::move(synthesizer), lengthFrames));
-    // The synthesizer is reset and the file's instruments loaded on the render side, while the
-    // user has not pressed Play yet. A weak pointer: the file may be closed before that runs.
-    output.runOnRenderSide(
-        [weak = std::weak_ptr<MidiSource>(source)] {
-            if (auto alive = weak.lock()) {
-                alive->prepare();
-            }
-        },
-        AudioOutput::Wait::no);
     return source;
 }
 
@@ -115,6 +122,10 @@ void MidiSource::prepare() {
         sendMessage(message);
     }
     nextMessage_ = index;
+}
+
+void MidiSource::prepareAhead() {
+    prepare();
 }
 
 fluid_synth_t* MidiSource::synthesizer() {
@@ -184,6 +195,7 @@ void MidiSource::sendMessage(const midi::MidiMessage& message) {
 void MidiSource::renderSynth(float* out, int frames) {
     fluid_synth_write_float(synth_, frames, out, 0, 2, out, 1, 2);
     synthesizer_->renderedFrames() += frames;
+    limitPeaks(out, frames * 2);
 }
 
 void MidiSource::renderContent(float* out, int frames) {

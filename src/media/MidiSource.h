@@ -33,6 +33,7 @@ public:
     static constexpr int maximumTailMilliseconds = 3000;
 
 protected:
+    void prepareAhead() override;
     void renderContent(float* out, int frames) override;
     int renderTail(float* out, int frames) override;
     void moveContentTo(std::int64_t frame) override;

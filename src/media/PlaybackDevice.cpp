@@ -8,6 +8,13 @@ PlaybackDevice::PlaybackDevice(std::shared_ptr<AudioOutput> output,
                                std::shared_ptr<PlaybackSource> source)
     : output_(std::move(output)), source_(std::move(source)) {
     output_->attach(source_);
+    output_->runOnRenderSide(
+        [weak = std::weak_ptr<PlaybackSource>(source_)] {
+            if (auto source = weak.lock()) {
+                source->prepareAhead();
+            }
+        },
+        AudioOutput::Wait::no);
 }
 
 PlaybackDevice::~PlaybackDevice() {

@@ -34,6 +34,11 @@ public:
     // UI side: the device counts as stopped at once, whatever the render side still does.
     void markStopRequested();
 
+    // Render side, once the source is attached: the device sends it without waiting, so that
+    // slow preparations (a synthesizer's reset, loading instruments) happen while the user has
+    // not pressed Play yet, and never in Open.
+    virtual void prepareAhead() {}
+
     // Render side. A play while playing only takes over the new id and goes on seamlessly.
     void startPlaying(std::uint64_t playId, AutoRewindMode autoRewind);
     // Render side: cuts the sound and stands where the listener is.

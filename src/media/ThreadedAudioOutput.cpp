@@ -87,6 +87,7 @@ void ThreadedAudioOutput::renderLoop() {
         applyPendingChanges(lock);
         lock.unlock();
 
+        bool busy = false;
         if (source_) {
             while (ring_.freeFrames() >= blockFrames) {
                 const int produced =
@@ -102,13 +103,15 @@ void ThreadedAudioOutput::renderLoop() {
                 }
             }
             source_->playedUpTo(ring_.readIndex());
+            busy = ring_.readIndex() < ring_.writeIndex();
         }
 
         lock.lock();
         if (changes_.empty() && !quit_) {
-            // The consumer frees a block in about 6 ms; waking a little more often than that
-            // keeps the ring topped up and notices the end of playback promptly.
-            wakeRenderer_.wait_for(lock, std::chrono::milliseconds(source_ ? 2 : 20));
+            // While frames are queued, the consumer frees a block in about 6 ms: waking more
+            // often than that keeps the ring topped up and notices the end of playback promptly.
+            // Idle (stopped, nothing queued), only a change has anything to do, and it wakes us.
+            wakeRenderer_.wait_for(lock, std::chrono::milliseconds(busy ? 2 : 50));
         }
     }
     // Whatever is still queued is applied so that no caller waits for ever.

@@ -1,11 +1,13 @@
 #include "MediaTestSupport.h"
 #include "media/EMCIDeviceError.h"
 #include "media/MidiSource.h"
+#include "media/NullAudioOutput.h"
 #include "media/PlaybackDevice.h"
 #include "media/SoundFontLocator.h"
 #include "media/TMediaPlayer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
 #include <filesystem>
@@ -403,6 +405,38 @@ TEST_F(MidiDeviceTest, CorpusFilesPlayToTheEndOrAreRefusedClearly) {
         ++played;
     }
     EXPECT_GT(played, 50);
+}
+
+} // namespace
+
+namespace {
+
+// The threaded path with the synthesizer: prepared on the render thread, played in real time.
+TEST(MidiDeviceRealTimeTest, ANullOutputPlaysAMidiFileToTheEnd) {
+    if (!soundFontAvailable()) {
+        GTEST_SKIP() << "no General MIDI SoundFont installed (fluid-soundfont-gm)";
+    }
+    QTemporaryDir folder;
+    MidiFileBuilder file = millisecondFile();
+    file.noteOn(0, 0, 60, 100).noteOff(250, 0, 60).endOfTrack(50);
+    writeBytes(folder.filePath("rt.mid"), file.bytes());
+    auto output = std::make_shared<quavero::media::NullAudioOutput>(48000);
+    TMediaPlayer device(nullptr, output);
+    std::vector<TMPNotifyValues> notices;
+    device.OnNotify = [&] { notices.push_back(device.NotifyValue()); };
+    device.SetFileName(folder.filePath("rt.mid"));
+    device.Open();
+    EXPECT_EQ(device.Length(), 300);
+    device.Play();
+    QElapsedTimer timer;
+    timer.start();
+    // A generous bound only so that a broken build does not hang.
+    while (notices.empty() && timer.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
+    EXPECT_EQ(device.Position(), 300);
+    EXPECT_EQ(device.Mode(), mpStopped);
 }
 
 } // namespace
