@@ -198,7 +198,17 @@ INSTANTIATE_TEST_SUITE_P(
                       EscCase{"window", Qt::ControlModifier}, EscCase{"window", Qt::AltModifier},
                       EscCase{"cmbFiles", Qt::NoModifier},
                       EscCase{"cmbFiles", Qt::ShiftModifier | Qt::ControlModifier},
-                      EscCase{"Track", Qt::NoModifier}, EscCase{"Track", Qt::ControlModifier}));
+                      EscCase{"Track", Qt::NoModifier}, EscCase{"Track", Qt::ControlModifier}),
+    [](const ::testing::TestParamInfo<EscCase>& info) {
+        std::string name = info.param.holder;
+        if (info.param.modifiers & Qt::ShiftModifier)
+            name += "Shift";
+        if (info.param.modifiers & Qt::ControlModifier)
+            name += "Ctrl";
+        if (info.param.modifiers & Qt::AltModifier)
+            name += "Alt";
+        return name;
+    });
 
 TEST_F(MainWindow, FileExitAndTheToolbarsExitCloseTheWindow) {
     showAndActivate();
