@@ -2,6 +2,7 @@
 // removed. Nothing the user had before may be lost on the way, whatever fails.
 #include "settings/ERegistryException.h"
 #include "settings/RegistryStore.h"
+#include "settings/SettingsKey.h"
 #include "settings/RegistryTransaction.h"
 #include "settings/TRegistry.h"
 #include "ui/InterfaceTexts.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString settingsKey = QStringLiteral("SOFTWARE\\Vellumar Inc.\\Quavero");
+using quavero::settings::settingsKeyPath;
 const QString openCommandKey = QStringLiteral("\\shell\\open\\command");
 const QString playCommandKey = QStringLiteral("\\shell\\play\\command");
 
@@ -81,8 +82,8 @@ void TForm1::Asso(const QString& extension) {
         const QString oldOpen = readCommand(registry, type + openCommandKey);
         const QString oldPlay = readCommand(registry, type + playCommandKey);
 
-        registry.SetRootKey(HKEY_LOCAL_MACHINE);
-        registry.OpenKey(settingsKey, false);
+        registry.SetRootKey(quavero::settings::settingsRoot);
+        registry.OpenKey(settingsKeyPath, false);
         registry.WriteString(savedOpenName(extension), oldOpen);
         registry.WriteString(savedPlayName(extension), oldPlay);
         registry.CloseKey();
@@ -97,8 +98,8 @@ void TForm1::Asso(const QString& extension) {
         return;
     }
 
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!registry.OpenKey(settingsKey, false)) {
+    registry.SetRootKey(quavero::settings::settingsRoot);
+    if (!registry.OpenKey(settingsKeyPath, false)) {
         // Without the saved commands restoring would write empty ones over the player's.
         throw ERegistryException(
             QStringLiteral("Failed to get data for '%1'").arg(savedOpenName(extension)));
@@ -139,8 +140,8 @@ void TfrmDel::btnRegistryClick() {
     if (Form1 && Form1->mnuOptAs->Checked())
         Form1->mnuOptAsClick();
     TRegistry registry;
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (registry.DeleteKey(settingsKey)) {
+    registry.SetRootKey(quavero::settings::settingsRoot);
+    if (registry.DeleteKey(settingsKeyPath)) {
         Application->MessageBox(this, LoadStr(21), LoadStr(22), quavero::ui::MessageButtons::Ok);
         return;
     }

@@ -1,11 +1,12 @@
 // The settings of the main window: loaded while it is created, saved whenever it closes.
 #include "settings/RegistryStore.h"
+#include "settings/SettingsKey.h"
 #include "settings/TRegistry.h"
 #include "ui/TForm1.h"
 
 namespace {
 
-const QString settingsKey = QStringLiteral("SOFTWARE\\Vellumar Inc.\\Quavero");
+using quavero::settings::settingsKeyPath;
 
 } // namespace
 
@@ -19,10 +20,10 @@ QString TForm1::folderOfFileName(const QString& fileName) {
 
 void TForm1::LoadSet() {
     TRegistry registry;
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (registry.KeyExists(settingsKey)) {
+    registry.SetRootKey(quavero::settings::settingsRoot);
+    if (registry.KeyExists(settingsKeyPath)) {
         // Each value is applied as soon as it is read: a failing one leaves the earlier applied.
-        registry.OpenKey(settingsKey, false);
+        registry.OpenKey(settingsKeyPath, false);
         mnuOptRound->SetChecked(registry.ReadBool(QStringLiteral("Round")));
         mnuOptAs->SetChecked(registry.ReadBool(QStringLiteral("As")));
         dlgOpenDialog.SetInitialDir(registry.ReadString(QStringLiteral("Path")));
@@ -30,8 +31,8 @@ void TForm1::LoadSet() {
         move(x(), registry.ReadInteger(QStringLiteral("Top")));
     } else {
         // First start, or the cleanup removed the key: the defaults are written, not applied.
-        registry.CreateKey(settingsKey);
-        registry.OpenKey(settingsKey, false);
+        registry.CreateKey(settingsKeyPath);
+        registry.OpenKey(settingsKeyPath, false);
         registry.WriteBool(QStringLiteral("Round"), false);
         registry.WriteBool(QStringLiteral("As"), false);
         registry.WriteString(QStringLiteral("Path"), QStringLiteral("C:\\"));
@@ -43,8 +44,8 @@ void TForm1::LoadSet() {
 
 void TForm1::SaveSet() {
     TRegistry registry;
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!registry.OpenKey(settingsKey, false)) {
+    registry.SetRootKey(quavero::settings::settingsRoot);
+    if (!registry.OpenKey(settingsKeyPath, false)) {
         // After the cleanup removed the key in this run, nothing is saved and the key stays
         // absent until the next start writes the defaults. A store that cannot be written is a
         // failure to report: the first write raises its error.
