@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Starts the real program in a real X server as `quavero a.mid b.wav /close`, with SDL's disk
+# driver capturing exactly what it plays; checks that it played both files through, ended with
+# status 0 and saved its settings.
+# Usage: xvfb-play-close.sh PATH_TO_QUAVERO PATH_TO_QUAVERO_REG
+set -uo pipefail
+program=$1
+reg=$2
+
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${server:-}" ] && kill "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A MIDI file of 1.2 s: three notes of 400 ms (division 500: one tick is one millisecond).
+printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xf4' >"$work/a.mid"
+printf 'MTrk\x00\x00\x00\x1c' >>"$work/a.mid"
+printf '\x00\x90\x3c\x64\x83\x10\x80\x3c\x00\x00\x90\x40\x64\x83\x10\x80\x40\x00' >>"$work/a.mid"
+printf '\x00\x90\x43\x64\x83\x10\x80\x43' >>"$work/a.mid"
+printf '\x00\xff\x2f\x00' >>"$work/a.mid"
+# A wave of 0.8 s: 16-bit stereo at 44100 Hz, silent.
+frames=35280
+bytes=$((frames * 4))
+le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
+{
+    printf 'RIFF'; le32 $((36 + bytes)); printf 'WAVEfmt '; le32 16
+    printf '\x01\x00\x02\x00'; le32 44100; le32 176400; printf '\x04\x00\x10\x00'
+    printf 'data'; le32 "$bytes"
+    head -c "$bytes" /dev/zero
+} >"$work/b.wav"
+
+display=$((200 + RANDOM % 600))
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+server=$!
+for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$display" ] && break
+    sleep 0.05
+done
+export DISPLAY=":$display" XDG_CONFIG_HOME="$work/config"
+unset QT_QPA_PLATFORM
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/captured.raw"
+
+timeout 30 "$program" "$work/a.mid" "$work/b.wav" /close >"$work/quavero.log" 2>&1
+status=$?
+if [ "$status" -ne 0 ]; then
+    echo "FAIL: the program ended with status $status"
+    cat "$work/quavero.log"
+    exit 1
+fi
+# 2.0 s of 32-bit float stereo at the output's rate (44100 or 48000), and no more than what
+# the device may ask for beyond the end.
+captured=$(stat -c %s "$work/captured.raw" 2>/dev/null || echo 0)
+seconds=$(awk -v b="$captured" 'BEGIN { printf "%.2f", b / 8 / 44100 }')
+if [ "$captured" -lt $((2 * 44100 * 8 * 95 / 100)) ]; then
+    echo "FAIL: only $captured bytes (${seconds} s at 44.1 kHz) were played"
+    exit 1
+fi
+if ! "$reg" query 'HKLM\SOFTWARE\Vellumar Inc.\Quavero' /v Round >"$work/reg.log" 2>&1; then
+    cat "$work/reg.log"
+    echo "FAIL: the settings were not saved"
+    exit 1
+fi
+echo "ok: played both files (${seconds} s captured), status 0, settings saved"
