@@ -366,11 +366,19 @@ void openSection() {
 void seekSection() {
     std::printf(
         "\n== Seek with chase at random places (manual clock: the chase runs in the call)\n");
+    std::printf("  (the generated event files select all 128 programs on 16 channels at random)\n");
+    std::vector<std::pair<std::string, QString>> files;
     for (std::int64_t count : {10'000LL, 1'000'000LL, 10'000'000LL}) {
-        const QString path = workFolder + QString("/events-%1.mid").arg(count);
+        const QString name = QString("events-%1.mid").arg(count);
+        const QString path = workFolder + "/" + name;
         if (!QFile::exists(path)) {
-            writeFile(QString("events-%1.mid").arg(count), manyEventsFile(count));
+            writeFile(name, manyEventsFile(count));
         }
+        files.push_back({std::to_string(count) + " events", path});
+    }
+    files.push_back(
+        {"typical arrangement, 5 min", writeFile("typical-seek.mid", typicalFile(300))});
+    for (const auto& [label, path] : files) {
         auto output = std::make_shared<ManualClockOutput>(44100);
         TMediaPlayer player(nullptr, output);
         player.SetFileName(path);
@@ -385,8 +393,7 @@ void seekSection() {
             player.SetPosition(target);
             times.push_back(secondsSince(start) * 1000);
         }
-        std::printf("  %9lld events: median %.3f ms, worst %.3f ms\n",
-                    static_cast<long long>(count), median(times),
+        std::printf("  %-28s median %.3f ms, worst %.3f ms\n", label.c_str(), median(times),
                     *std::max_element(times.begin(), times.end()));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "media/AudioOutput.h"
 #include "media/EMCIDeviceError.h"
+#include "media/InstrumentKeeper.h"
 #include "media/MediaFileAccess.h"
 #include "media/SoundFontLocator.h"
 #include "media/SynthesizerPool.h"
@@ -73,6 +74,7 @@ std::shared_ptr<MidiSource> MidiSource::open(AudioOutput& output, const QString&
         SynthesizerPool::instance().acquire(output.sampleRate(), soundFont);
     std::shared_ptr<MidiSource> source(
         new MidiSource(output, std::move(sequence), std::move(synthesizer), lengthFrames));
+    source->keeper_ = SynthesizerPool::instance().keeper(soundFont);
     return source;
 }
 
@@ -98,24 +100,15 @@ void MidiSource::prepare() {
     // The synthesizer may come from an earlier file: whatever it still holds (voices, the rest
     // of a block it rendered, effect tails) goes.
     silenceVoices(renderPosition());
-    fluid_synth_system_reset(synth_);
-    // Selecting each instrument the file uses loads its samples now, on the render side,
-    // instead of at its first note; the file's pages stay in the page cache, so the loads
-    // that follow the reset are quick copies.
-    std::vector<midi::ProgramUse> programs = sequence_->midi.programsUsed();
-    // A file that goes through a whole bank would spend long here for little: the first few
-    // dozen are enough to have the SoundFont's pages read in.
-    constexpr std::size_t warmedPrograms = 32;
-    if (programs.size() > warmedPrograms) {
-        programs.resize(warmedPrograms);
+    // The file's instruments (with the piano every channel starts with and the standard drum
+    // kit) are loaded now, on the render side, and kept loaded while the file is open; neither
+    // a program change nor a seek's reset has to read samples from the SoundFont then.
+    std::vector<InstrumentKeeper::Instrument> instruments = {{0, 0}, {128, 0}};
+    for (const midi::ProgramUse& use : sequence_->midi.programsUsed()) {
+        // FluidSynth's default bank selection (GS style) takes the bank from controller 0 only.
+        instruments.push_back({use.channel == 9 ? 128 : use.bankMsb, use.program});
     }
-    programs.push_back({0, 0, 0, 0}); // the piano every channel starts with
-    programs.push_back({0, 0, 0, 9}); // the standard drum kit
-    for (const midi::ProgramUse& use : programs) {
-        fluid_synth_cc(synth_, use.channel, 0, use.bankMsb);
-        fluid_synth_cc(synth_, use.channel, 32, use.bankLsb);
-        fluid_synth_program_change(synth_, use.channel, use.program);
-    }
+    keeper_->holdOnly(instruments);
     fluid_synth_system_reset(synth_);
     const std::size_t index = firstMessageAtOrAfter(renderPosition());
     for (const midi::MidiMessage& message : sequence_->midi.chaseMessages(index)) {

@@ -15,6 +15,7 @@ struct MidiMessage;
 
 namespace quavero::media {
 
+class InstrumentKeeper;
 class Synthesizer;
 
 // Plays a standard MIDI file or an RMID file through FluidSynth: a sequencer that hands each
@@ -54,6 +55,7 @@ private:
 
     std::unique_ptr<Sequence> sequence_;
     std::shared_ptr<Synthesizer> synthesizer_;
+    std::shared_ptr<InstrumentKeeper> keeper_;
     fluid_synth_t* synth_ = nullptr; // set by prepare()
     int sampleRate_;
     std::size_t nextMessage_ = 0;

@@ -1,5 +1,7 @@
 #include "media/SynthesizerPool.h"
 
+#include "media/InstrumentKeeper.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fluidsynth.h>
@@ -93,6 +95,17 @@ std::shared_ptr<Synthesizer> SynthesizerPool::acquire(int sampleRate,
     }
     return std::shared_ptr<Synthesizer>(
         found.release(), [this](Synthesizer* synthesizer) { giveBack(synthesizer); });
+}
+
+std::shared_ptr<InstrumentKeeper> SynthesizerPool::keeper(const std::string& soundFontPath) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [path, keeper] : keepers_) {
+        if (path == soundFontPath) {
+            return keeper;
+        }
+    }
+    keepers_.emplace_back(soundFontPath, std::make_shared<InstrumentKeeper>(soundFontPath));
+    return keepers_.back().second;
 }
 
 void SynthesizerPool::giveBack(Synthesizer* synthesizer) {

@@ -5,12 +5,15 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
 
 namespace quavero::media {
+
+class InstrumentKeeper;
 
 // A FluidSynth instance with its SoundFont. The SoundFont loads on a background thread, so
 // opening a MIDI file never waits for it; the render side waits, once, when it first needs
@@ -56,12 +59,15 @@ public:
 
     // A synthesizer at that rate with that SoundFont, to be given back by dropping the pointer.
     std::shared_ptr<Synthesizer> acquire(int sampleRate, const std::string& soundFontPath);
+    // The process's keeper of instruments for that SoundFont, made (and loading) on first use.
+    std::shared_ptr<InstrumentKeeper> keeper(const std::string& soundFontPath);
 
 private:
     void giveBack(Synthesizer* synthesizer);
 
     std::mutex mutex_;
     std::vector<std::unique_ptr<Synthesizer>> idle_;
+    std::vector<std::pair<std::string, std::shared_ptr<InstrumentKeeper>>> keepers_;
 };
 
 } // namespace quavero::media

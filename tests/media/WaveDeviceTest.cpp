@@ -2,6 +2,7 @@
 #include "media/EMCIDeviceError.h"
 #include "media/NullAudioOutput.h"
 #include "media/PlaybackDevice.h"
+#include "media/SdlAudioOutput.h"
 #include "media/TMediaPlayer.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sndfile.h>
@@ -471,6 +474,56 @@ TEST(WaveDeviceRealTimeTest, ANullOutputPlaysToTheEndOnItsOwnThreads) {
     ASSERT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
     EXPECT_EQ(device.Position(), 300);
     EXPECT_EQ(device.Mode(), mpStopped);
+}
+
+// Plays through SDL on its disk driver, which writes what the callback was given to a file: the
+// file must hold the sine, at its level and frequency.
+TEST(WaveDeviceRealTimeTest, SdlsDiskDriverRecordsExactlyWhatIsPlayed) {
+    QTemporaryDir folder;
+    const QString recording = folder.filePath("sdl.raw");
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", QFile::encodeName(recording).constData(), 1);
+    std::string failure;
+    std::shared_ptr<quavero::media::AudioOutput> output =
+        quavero::media::SdlAudioOutput::open(44100, failure);
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("SDL_DISKAUDIOFILE");
+    if (!output) {
+        GTEST_SKIP() << "SDL's disk driver could not be opened: " << failure;
+    }
+    SineWave wave;
+    wave.frames = output->sampleRate() * 3 / 10;
+    wave.sampleRate = output->sampleRate();
+    writeSineWave(folder.filePath("sdl.wav"), wave);
+    {
+        TMediaPlayer device(nullptr, output);
+        std::vector<TMPNotifyValues> notices;
+        device.OnNotify = [&] { notices.push_back(device.NotifyValue()); };
+        device.SetFileName(folder.filePath("sdl.wav"));
+        device.Open();
+        device.Play();
+        QElapsedTimer timer;
+        timer.start();
+        while (notices.empty() && timer.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
+    }
+    output.reset(); // closes the device and the recording
+    QFile file(recording);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    const std::int64_t start = firstFrameAbove(samples, 0.01f);
+    ASSERT_GE(start, 0) << "nothing was played";
+    const std::vector<float> played(
+        samples.begin() + start * 2,
+        samples.begin() + std::min<std::int64_t>(start + wave.frames,
+                                                 static_cast<std::int64_t>(samples.size() / 2)) *
+                              2);
+    EXPECT_NEAR(peakOf(played), 0.5, 0.03);
+    EXPECT_NEAR(zeroCrossingFrequency(played, 44100), 440, 5);
 }
 
 // --- The shared corpus --------------------------------------------------------------------------
