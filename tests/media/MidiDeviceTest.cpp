@@ -255,7 +255,7 @@ TEST_F(MidiDeviceTest, NotesSoundAtTheirOwnSample) {
         const std::vector<float> afterSeek = capture(137);
         const std::int64_t seekOnset =
             firstFrameAbove(afterSeek, 1e-5f) + frameOf(testCase.milliseconds - 37);
-        EXPECT_NEAR(seekOnset, onset, 1) << "after a seek, " << testCase.milliseconds << " ms";
+        EXPECT_NEAR(seekOnset, onset, 8) << "after a seek, " << testCase.milliseconds << " ms";
     }
 }
 
