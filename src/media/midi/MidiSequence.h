@@ -45,10 +45,12 @@ public:
     // file had set before messages()[index] (or at the end, for index >= messages().size()):
     // bank selects and programs, controllers (not the note- and sound-off ones), channel mode
     // messages, pitch bend, channel pressure, the RPN/NRPN parameters that received data with
-    // the file's last selection restored after them, and the SysEx messages before index. Never a
-    // note. SysEx messages before the last GM, GS or XG reset before index are left out, since
-    // that reset undid them. Every message's time is the target time. Costs a checkpoint lookup,
-    // the restore of a state snapshot and the replay of at most a few thousand messages.
+    // the file's last selection restored after them, and the SysEx messages before index, all
+    // in the order the file sent them. Never a note. A GM, GS or XG reset SysEx undoes all
+    // before it: nothing set before the last such reset is sent, and the SysEx messages are
+    // sent from that reset on. Every message's time is the target time. Costs a checkpoint
+    // lookup, the restore of a snapshot and the replay of at most 4096 messages (or of as many
+    // as the state holds things, for a file that sets more), never a replay from the start.
     std::vector<MidiMessage>
     chaseMessages(std::size_t index, ChaseReplay replay = ChaseReplay::FromNearestCheckpoint) const;
 
