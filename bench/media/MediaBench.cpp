@@ -615,7 +615,8 @@ void gainSection() {
         const double rmsSounding =
             sounding ? std::sqrt(sumSounding / static_cast<double>(sounding)) : 0;
         std::printf("  %-34s RMS %.3f (while sounding %.3f), peak %.3f%s\n", name.c_str(), rms,
-                    rmsSounding, peak, peak >= 1.0 ? "  CLIPS" : "");
+                    rmsSounding, peak,
+                    peak > 0.9 ? "  (beyond -1 dB: the safety limiter bent the peaks)" : "");
     }
 }
 

@@ -60,15 +60,21 @@ void InstrumentKeeper::holdOnly(const std::vector<Instrument>& wanted) {
     }
     const int next = 1 - activeHalf_;
     const int base = next * maximumHeld;
+    fluid_sfont_t* soundFont = fluid_synth_get_sfont_by_id(synth_, soundFontId_);
+    auto exists = [&](int bank, int program) {
+        return soundFont != nullptr && fluid_sfont_get_preset(soundFont, bank, program) != nullptr;
+    };
     int used = 0;
-    for (const Instrument& instrument : instruments) {
-        // A bank the SoundFont lacks is played from bank 0 (as FluidSynth substitutes), so
-        // that is the instrument to keep.
-        if (fluid_synth_program_select(synth_, base + used, soundFontId_, instrument.bank,
-                                       instrument.program) != FLUID_OK &&
-            fluid_synth_program_select(
-                synth_, base + used, soundFontId_, instrument.bank == 128 ? 128 : 0,
-                instrument.bank == 128 ? 0 : instrument.program) != FLUID_OK) {
+    for (Instrument instrument : instruments) {
+        // A bank the SoundFont lacks is played from bank 0 (FluidSynth substitutes so), and a
+        // missing drum kit from the standard kit: that is the instrument to keep.
+        if (!exists(instrument.bank, instrument.program)) {
+            instrument =
+                instrument.bank == 128 ? Instrument{128, 0} : Instrument{0, instrument.program};
+        }
+        if (!exists(instrument.bank, instrument.program) ||
+            fluid_synth_program_select(synth_, base + used, soundFontId_, instrument.bank,
+                                       instrument.program) != FLUID_OK) {
             continue;
         }
         ++used;

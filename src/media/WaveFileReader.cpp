@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quavero::media {
@@ -37,6 +38,9 @@ bool isWaveContainer(int format) {
 std::unique_ptr<WaveFileReader> WaveFileReader::open(const QString& path) {
     const QString name = MediaFileAccess::displayName(path);
     const int descriptor = MediaFileAccess::openRegularFile(path);
+    struct stat status {};
+    ::fstat(descriptor, &status);
+    const std::int64_t fileBytes = status.st_size;
     const int spare = ::dup(descriptor);
     SF_INFO info{};
     SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);
@@ -74,9 +78,11 @@ std::unique_ptr<WaveFileReader> WaveFileReader::open(const QString& path) {
                    .arg(name)
                    .arg(info.samplerate));
     }
-    if (info.frames < 0) {
+    // No encoding packs more than eight frames into a byte; a header that claims more is
+    // damaged, and its length would overflow the position arithmetic.
+    if (info.frames < 0 || info.frames > std::max<std::int64_t>(fileBytes, 1) * 8) {
         refuse(
-            QStringLiteral("\"%1\" is not a wave file that can be played (its length is unknown).")
+            QStringLiteral("\"%1\" is not a wave file that can be played (its length is damaged).")
                 .arg(name));
     }
     return std::unique_ptr<WaveFileReader>(
