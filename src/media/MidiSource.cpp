@@ -72,6 +72,15 @@ std::shared_ptr<MidiSource> MidiSource::open(AudioOutput& output, const QString&
     // Starts loading the SoundFont in the background the first time; afterwards it is there.
     std::shared_ptr<Synthesizer> synthesizer =
         SynthesizerPool::instance().acquire(output.sampleRate(), soundFont);
+    // The load runs in the background; a SoundFont already known to be unreadable is said at
+    // once rather than playing silence.
+    if (synthesizer->soundFontFailed()) {
+        fail(QStringLiteral(
+                 "The SoundFont \"%1\" could not be loaded to play \"%2\". Choose another "
+                 "one in the settings, or install the Debian package %3.")
+                 .arg(QString::fromStdString(soundFont), name,
+                      QString::fromLatin1(soundFontPackage)));
+    }
     std::shared_ptr<MidiSource> source(
         new MidiSource(output, std::move(sequence), std::move(synthesizer), lengthFrames));
     source->keeper_ = SynthesizerPool::instance().keeper(soundFont);

@@ -2,6 +2,7 @@
 
 #include "media/InstrumentKeeper.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fluidsynth.h>
@@ -69,6 +70,10 @@ fluid_synth_t* Synthesizer::waitUntilLoaded() {
 bool Synthesizer::soundFontLoaded() {
     loading_.wait();
     return loaded_;
+}
+
+bool Synthesizer::soundFontFailed() const {
+    return loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !loaded_;
 }
 
 SynthesizerPool& SynthesizerPool::instance() {

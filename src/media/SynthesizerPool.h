@@ -31,6 +31,8 @@ public:
     // Waits for the SoundFont; the synthesizer plays silence if it could not be loaded.
     fluid_synth_t* waitUntilLoaded();
     bool soundFontLoaded();
+    // Without waiting: the load has finished and failed.
+    bool soundFontFailed() const;
     // Frames rendered over the synthesizer's life (render side): its 64-frame block grid.
     std::int64_t& renderedFrames() { return renderedFrames_; }
 

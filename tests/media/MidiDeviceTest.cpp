@@ -206,6 +206,28 @@ TEST_F(MidiDeviceTest, WithoutASoundFontTheErrorNamesWhatToInstall) {
     EXPECT_EQ(player->Mode(), mpNotReady);
 }
 
+TEST_F(MidiDeviceTest, ASoundFontThatCannotBeLoadedIsSaidOnceItsLoadHasFailed) {
+    const QString broken = path("broken.sf2");
+    writeBytes(broken, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 's', 'f', 'b', 'k'});
+    quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingOnly);
+    quavero::media::setSoundFontSettingReader([&] { return broken.toStdString(); });
+    MidiFileBuilder file = millisecondFile();
+    file.noteOn(0, 0, 60, 100).noteOff(100, 0, 60).endOfTrack(0);
+    const QString tune = midiFile("broken-font.mid", file.bytes());
+    // The first Open does not wait for the load; playing it is silent but keeps its timing.
+    EXPECT_EQ(openFile(tune), "");
+    output->setCapture(ManualClockOutput::Capture::on);
+    player->Play();
+    advance(150);
+    EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
+    EXPECT_LT(peakOf(output->takeCapturedSamples()), 1e-6);
+    const std::string error = openFile(tune);
+    quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingThenSystem);
+    quavero::media::setSoundFontSettingReader(nullptr);
+    EXPECT_NE(error.find("could not be loaded"), std::string::npos) << error;
+    EXPECT_NE(error.find("fluid-soundfont-gm"), std::string::npos) << error;
+}
+
 TEST_F(MidiDeviceTest, TheUsersSoundFontSettingIsUsed) {
     const std::string system = quavero::media::locateSoundFont();
     std::vector<std::string> asked;
@@ -405,6 +427,30 @@ TEST_F(MidiDeviceTest, CorpusFilesPlayToTheEndOrAreRefusedClearly) {
         ++played;
     }
     EXPECT_GT(played, 50);
+}
+
+TEST_F(MidiDeviceTest, ASecondPlayerOnTheSameOutputTakesItOver) {
+    MidiFileBuilder file = millisecondFile();
+    file.noteOn(0, 0, 60, 100).noteOff(500, 0, 60).endOfTrack(0);
+    const QString tune = midiFile("shared.mid", file.bytes());
+    openOrFail(tune);
+    player->Play();
+    advance(100);
+    TMediaPlayer second(nullptr, output);
+    std::vector<TMPNotifyValues> secondNotices;
+    second.OnNotify = [&] { secondNotices.push_back(second.NotifyValue()); };
+    second.SetFileName(tune);
+    second.Open();
+    second.Play();
+    advance(600);
+    EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvAborted});
+    EXPECT_EQ(player->Mode(), mpStopped);
+    EXPECT_EQ(secondNotices, std::vector<TMPNotifyValues>{nvSuccessful});
+    // The first one playing again is told at once that it has lost the output.
+    player->Play();
+    deliverNotices();
+    EXPECT_EQ(notices, (std::vector<TMPNotifyValues>{nvAborted, nvAborted}));
+    EXPECT_EQ(player->Mode(), mpStopped);
 }
 
 } // namespace
