@@ -446,11 +446,13 @@ void renderSection() {
 void realtimeSection() {
     std::printf("\n== CPU share of real-time playback (NullAudioOutput, 5 s each)\n");
     auto output = std::make_shared<NullAudioOutput>(44100);
+    const QString typical = writeFile("typical-rt.mid", typicalFile(30));
     const QString dense = writeFile("dense-rt.mid", denseFile(30));
     const QString wave = writeSine("rt.wav", 44100, 2, 30);
     const QString resampled = writeSine("rt-22050.wav", 22050, 2, 30);
     for (const auto& [label, path] :
-         std::vector<std::pair<const char*, QString>>{{"dense MIDI", dense},
+         std::vector<std::pair<const char*, QString>>{{"typical MIDI arrangement", typical},
+                                                      {"dense MIDI stress file", dense},
                                                       {"wave 44100 Hz", wave},
                                                       {"wave 22050 Hz (resampled)", resampled}}) {
         TMediaPlayer player(nullptr, output);
@@ -463,8 +465,9 @@ void realtimeSection() {
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(5));
         const double share = (cpuSeconds() - cpuBefore) / secondsSince(start);
-        std::printf("  %-28s %.2f %% of one core (position after: %lld ms)\n", label, share * 100,
-                    static_cast<long long>(player.Position()));
+        std::printf("  %-28s %.2f %% of one core (position after: %lld ms; resident %ld MB)\n",
+                    label, share * 100, static_cast<long long>(player.Position()),
+                    residentKilobytes() / 1024);
         player.Stop();
     }
     const double cpuBefore = cpuSeconds();
