@@ -174,6 +174,10 @@ struct EscCase {
     Qt::KeyboardModifiers modifiers;
 };
 
+void PrintTo(const EscCase& escCase, std::ostream* out) {
+    *out << escCase.holder << " with modifiers " << std::hex << escCase.modifiers.toInt();
+}
+
 class EscapeKey : public MainWindowFixture, public ::testing::WithParamInterface<EscCase> {};
 
 TEST_P(EscapeKey, ClosesTheWindowWhateverHoldsTheFocusAndWhateverModifiers) {
