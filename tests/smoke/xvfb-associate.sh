@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The association end to end: the real player, driven through its Options menu in a real X
+# server, takes over the ".mid" commands; then `quavero-shell play` on a MIDI file starts the
+# player, which plays the file and closes by itself; the player then gives the commands back.
+# Usage: xvfb-associate.sh PATH_TO_QUAVERO PATH_TO_QUAVERO_REG PATH_TO_QUAVERO_SHELL
+set -uo pipefail
+program=$(realpath "$1")
+reg=$(realpath "$2")
+shell=$(realpath "$3")
+
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${player:-}" ] && kill "$player" 2>/dev/null
+    [ -n "${server:-}" ] && kill "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/quavero.log" ] && cat "$work/quavero.log"
+    exit 1
+}
+
+display=$((200 + RANDOM % 600))
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+server=$!
+for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$display" ] && break
+    sleep 0.05
+done
+export DISPLAY=":$display" XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy
+unset QT_QPA_PLATFORM
+
+# What another program had: a type for ".mid" with open and play commands.
+"$reg" add 'HKCR\.mid' /ve /d midfile /f >/dev/null || fail "cannot write the class branch"
+"$reg" add 'HKCR\midfile\shell\open\command' /ve /d '"/usr/bin/other" "%1"' /f >/dev/null
+"$reg" add 'HKCR\midfile\shell\play\command' /ve /d '"/usr/bin/other" /play "%1"' /f >/dev/null
+
+# Options (Alt and the Cyrillic access letter), then Associate, then Esc to close and save.
+run_player_and_toggle_association() {
+    "$program" >"$work/quavero.log" 2>&1 &
+    player=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quavero$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] || fail "the main window did not appear"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key --window "$window" alt+Cyrillic_pe 2>/dev/null
+    sleep 0.5
+    xdotool key Cyrillic_a 2>/dev/null
+    sleep 0.5
+    xdotool key --window "$window" Escape 2>/dev/null
+    for _ in $(seq 1 100); do
+        kill -0 "$player" 2>/dev/null || break
+        sleep 0.1
+    done
+    wait "$player" || fail "the player ended with status $?"
+    player=
+}
+
+run_player_and_toggle_association
+open_command=$("$reg" query 'HKCR\midfile\shell\open\command' /ve 2>&1)
+case "$open_command" in
+    *"\"$program\" \"%1\""*) ;;
+    *) fail "the open command does not name the player: $open_command" ;;
+esac
+
+# A file name a shell would mangle stays one parameter.
+midi="$work/my song; \$(touch pwned).mid"
+printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xf4MTrk\x00\x00\x00\x0d' >"$midi"
+printf '\x00\x90\x3c\x64\x82\x2c\x80\x3c\x00\x00\xff\x2f\x00' >>"$midi"
+(cd "$work" && timeout 30 "$shell" play "$midi") || fail "quavero-shell play ended with status $?"
+[ -e "$work/pwned" ] && fail "a part of the file name was run as a command"
+
+run_player_and_toggle_association
+restored=$("$reg" query 'HKCR\midfile\shell\play\command' /ve 2>&1)
+case "$restored" in
+    *'"/usr/bin/other" /play "%1"'*) ;;
+    *) fail "the play command was not given back: $restored" ;;
+esac
+echo "ok: associated through the menu, played through quavero-shell, restored"
