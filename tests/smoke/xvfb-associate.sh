@@ -47,9 +47,9 @@ run_player_and_toggle_association() {
     [ -n "$window" ] || fail "the main window did not appear"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key --window "$window" alt+Cyrillic_pe 2>/dev/null
-    sleep 0.5
+    sleep 1
     xdotool key Cyrillic_a 2>/dev/null
-    sleep 0.5
+    sleep 1
     xdotool key --window "$window" Escape 2>/dev/null
     for _ in $(seq 1 100); do
         kill -0 "$player" 2>/dev/null || break
@@ -59,12 +59,20 @@ run_player_and_toggle_association() {
     player=
 }
 
-run_player_and_toggle_association
-open_command=$("$reg" query 'HKCR\midfile\shell\open\command' /ve 2>&1)
-case "$open_command" in
-    *"\"$program\" \"%1\""*) ;;
-    *) fail "the open command does not name the player: $open_command" ;;
-esac
+# Keys sent before the menu is up are lost on a busy machine; a toggle that did not happen is
+# tried again (one that happened shows in the store).
+toggle_until() {
+    local key=$1 expected=$2
+    for _ in 1 2 3; do
+        run_player_and_toggle_association
+        case "$("$reg" query "$key" /ve 2>&1)" in
+            *"$expected"*) return 0 ;;
+        esac
+    done
+    fail "after three tries, $key does not hold $expected: $("$reg" query "$key" /ve 2>&1)"
+}
+
+toggle_until 'HKCR\midfile\shell\open\command' "\"$program\" \"%1\""
 
 # A file name a shell would mangle stays one parameter.
 midi="$work/my song; \$(touch pwned).mid"
@@ -73,10 +81,5 @@ printf '\x00\x90\x3c\x64\x82\x2c\x80\x3c\x00\x00\xff\x2f\x00' >>"$midi"
 (cd "$work" && timeout 30 "$shell" play "$midi") || fail "quavero-shell play ended with status $?"
 [ -e "$work/pwned" ] && fail "a part of the file name was run as a command"
 
-run_player_and_toggle_association
-restored=$("$reg" query 'HKCR\midfile\shell\play\command' /ve 2>&1)
-case "$restored" in
-    *'"/usr/bin/other" /play "%1"'*) ;;
-    *) fail "the play command was not given back: $restored" ;;
-esac
+toggle_until 'HKCR\midfile\shell\play\command' '"/usr/bin/other" /play "%1"'
 echo "ok: associated through the menu, played through quavero-shell, restored"
