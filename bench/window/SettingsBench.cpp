@@ -23,12 +23,30 @@ void LoadSet(benchmark::State& state) {
 }
 BENCHMARK(LoadSet)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
+// The store skips a write that changes nothing, so the loop option and the position change at
+// every save, as after a run in which the user moved the window: a save that really writes.
 void SaveSet(benchmark::State& state) {
     TForm1* form = window();
+    int step = 0;
+    for (auto _ : state) {
+        form->mnuOptRound->SetChecked(!form->mnuOptRound->Checked());
+        form->move(100 + step % 50, 100);
+        ++step;
+        form->SaveSet();
+    }
+}
+BENCHMARK(SaveSet)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+void SaveSetUnchanged(benchmark::State& state) {
+    TForm1* form = window();
+    form->SaveSet();
     for (auto _ : state)
         form->SaveSet();
 }
-BENCHMARK(SaveSet)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SaveSetUnchanged)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
