@@ -79,15 +79,15 @@ void ChaseState::apply(const MidiMessage& message, std::uint32_t index,
         break;
     case programChange:
         // The bank selects in force now decide which instrument this program is.
-        channel.slots[bankMsbAtProgramSlot] = channel.slots[bankSelectMsb];
-        channel.slots[bankLsbAtProgramSlot] = channel.slots[bankSelectLsb];
-        channel.slots[programSlot] = {index, message.data1};
+        channel.settings[bankMsbAtProgramSlot] = channel.settings[bankSelectMsb];
+        channel.settings[bankLsbAtProgramSlot] = channel.settings[bankSelectLsb];
+        channel.settings[programSlot] = {index, message.data1};
         break;
     case channelPressure:
-        channel.slots[channelPressureSlot] = {index, message.data1};
+        channel.settings[channelPressureSlot] = {index, message.data1};
         break;
     case pitchBend:
-        channel.slots[pitchBendSlot] = {
+        channel.settings[pitchBendSlot] = {
             index, static_cast<std::uint16_t>(message.data1 | (message.data2 << 7))};
         break;
     default:
@@ -108,24 +108,24 @@ void ChaseState::applyController(Channel& channel, std::uint8_t controller, std:
     case allNotesOff:
         break;
     case resetAllControllers:
-        channel.slots[resetAllControllersSlot] = {index, value};
+        channel.settings[resetAllControllersSlot] = {index, value};
         // It also deselects the parameter, so later data entries go nowhere until a new one
         // is selected.
         for (std::uint8_t selector = nonRegisteredLsb; selector <= registeredMsb; ++selector) {
-            channel.slots[selector] = {};
+            channel.settings[selector] = {};
         }
         break;
     case omniOff:
     case omniOn:
-        channel.slots[omniModeSlot] = {index, static_cast<std::uint16_t>(controller << 8 | value)};
+        channel.settings[omniModeSlot] = {index, static_cast<std::uint16_t>(controller << 8 | value)};
         break;
     case monoOn:
     case polyOn:
-        channel.slots[monoPolyModeSlot] = {index,
+        channel.settings[monoPolyModeSlot] = {index,
                                            static_cast<std::uint16_t>(controller << 8 | value)};
         break;
     default:
-        channel.slots[controller] = {index, value};
+        channel.settings[controller] = {index, value};
         break;
     }
 }
@@ -135,17 +135,17 @@ std::int64_t ChaseState::indexIfLive(const Slot& slot) const {
 }
 
 bool ChaseState::nonRegisteredSelectedLast(const Channel& channel) const {
-    const std::int64_t registered = std::max(indexIfLive(channel.slots[registeredMsb]),
-                                             indexIfLive(channel.slots[registeredLsb]));
-    const std::int64_t nonRegistered = std::max(indexIfLive(channel.slots[nonRegisteredMsb]),
-                                                indexIfLive(channel.slots[nonRegisteredLsb]));
+    const std::int64_t registered = std::max(indexIfLive(channel.settings[registeredMsb]),
+                                             indexIfLive(channel.settings[registeredLsb]));
+    const std::int64_t nonRegistered = std::max(indexIfLive(channel.settings[nonRegisteredMsb]),
+                                                indexIfLive(channel.settings[nonRegisteredLsb]));
     return nonRegistered > registered;
 }
 
 bool ChaseState::selectedParameter(const Channel& channel, std::uint16_t& key) const {
     const bool nonRegistered = nonRegisteredSelectedLast(channel);
-    const Slot& msbSlot = channel.slots[nonRegistered ? nonRegisteredMsb : registeredMsb];
-    const Slot& lsbSlot = channel.slots[nonRegistered ? nonRegisteredLsb : registeredLsb];
+    const Slot& msbSlot = channel.settings[nonRegistered ? nonRegisteredMsb : registeredMsb];
+    const Slot& lsbSlot = channel.settings[nonRegistered ? nonRegisteredLsb : registeredLsb];
     // A number never set is 127, the null value a reset leaves; 127/127 selects nothing.
     const std::uint16_t msb = isLive(msbSlot) ? msbSlot.value : 127;
     const std::uint16_t lsb = isLive(lsbSlot) ? lsbSlot.value : 127;
@@ -195,12 +195,12 @@ void ChaseState::applyDataEntry(Channel& channel, std::uint8_t controller, std::
 void ChaseState::collect(std::vector<OrderedMessage>& out) const {
     for (std::uint8_t number = 0; number < 16; ++number) {
         const Channel& channel = channels_[number];
-        const auto& slots = channel.slots;
+        const auto& settings = channel.settings;
         const std::uint8_t control = controlChange | number;
-        const Slot& program = slots[programSlot];
+        const Slot& program = settings[programSlot];
 
         for (std::uint8_t controller = 0; controller < 128; ++controller) {
-            const Slot& slot = slots[controller];
+            const Slot& slot = settings[controller];
             if (!isLive(slot) || (controller >= nonRegisteredLsb && controller <= registeredMsb)) {
                 continue;
             }
@@ -217,7 +217,7 @@ void ChaseState::collect(std::vector<OrderedMessage>& out) const {
             for (const auto& [slotNumber, controller] :
                  {std::pair{bankMsbAtProgramSlot, bankSelectMsb},
                   std::pair{bankLsbAtProgramSlot, bankSelectLsb}}) {
-                const Slot& bank = slots[slotNumber];
+                const Slot& bank = settings[slotNumber];
                 if (isLive(bank)) {
                     out.push_back({bank.index, 0,
                                    channelMessage(control, controller,
@@ -228,24 +228,24 @@ void ChaseState::collect(std::vector<OrderedMessage>& out) const {
                            channelMessage(programChange | number,
                                           static_cast<std::uint8_t>(program.value), 0)});
         }
-        if (const Slot& slot = slots[pitchBendSlot]; isLive(slot)) {
+        if (const Slot& slot = settings[pitchBendSlot]; isLive(slot)) {
             out.push_back(
                 {slot.index, 0,
                  channelMessage(pitchBend | number, static_cast<std::uint8_t>(slot.value & 0x7F),
                                 static_cast<std::uint8_t>(slot.value >> 7))});
         }
-        if (const Slot& slot = slots[channelPressureSlot]; isLive(slot)) {
+        if (const Slot& slot = settings[channelPressureSlot]; isLive(slot)) {
             out.push_back({slot.index, 0,
                            channelMessage(channelPressure | number,
                                           static_cast<std::uint8_t>(slot.value), 0)});
         }
-        if (const Slot& slot = slots[resetAllControllersSlot]; isLive(slot)) {
+        if (const Slot& slot = settings[resetAllControllersSlot]; isLive(slot)) {
             out.push_back({slot.index, 0,
                            channelMessage(control, resetAllControllers,
                                           static_cast<std::uint8_t>(slot.value))});
         }
         for (const SpecialSlot mode : {omniModeSlot, monoPolyModeSlot}) {
-            if (const Slot& slot = slots[mode]; isLive(slot)) {
+            if (const Slot& slot = settings[mode]; isLive(slot)) {
                 out.push_back({slot.index, 0,
                                channelMessage(control, static_cast<std::uint8_t>(slot.value >> 8),
                                               static_cast<std::uint8_t>(slot.value & 0x7F))});
@@ -283,7 +283,7 @@ void ChaseState::collect(std::vector<OrderedMessage>& out) const {
                                                             registeredMsb, registeredLsb};
         std::uint32_t suborder = number * 8u;
         for (const std::uint8_t selector : selectors) {
-            if (const Slot& slot = slots[selector]; isLive(slot)) {
+            if (const Slot& slot = settings[selector]; isLive(slot)) {
                 out.push_back(
                     {finalOrder, suborder++,
                      channelMessage(control, selector, static_cast<std::uint8_t>(slot.value))});
@@ -296,7 +296,7 @@ std::size_t ChaseState::size() const {
     std::size_t count = 0;
     for (const Channel& channel : channels_) {
         count +=
-            static_cast<std::size_t>(std::count_if(channel.slots.begin(), channel.slots.end(),
+            static_cast<std::size_t>(std::count_if(channel.settings.begin(), channel.settings.end(),
                                                    [this](const Slot& s) { return isLive(s); }));
         count += static_cast<std::size_t>(
             std::count_if(channel.parameters.begin(), channel.parameters.end(),
@@ -311,9 +311,9 @@ ChaseState::Snapshot ChaseState::snapshot() const {
     for (std::uint32_t number = 0; number < 16; ++number) {
         const Channel& channel = channels_[number];
         for (std::uint32_t slot = 0; slot < slotCount; ++slot) {
-            if (isLive(channel.slots[slot])) {
+            if (isLive(channel.settings[slot])) {
                 result.entries.push_back(
-                    {number << 8 | slot, channel.slots[slot].index, channel.slots[slot].value, 0});
+                    {number << 8 | slot, channel.settings[slot].index, channel.settings[slot].value, 0});
             }
         }
         for (const auto& [key, parameter] : channel.parameters) {
@@ -343,7 +343,7 @@ void ChaseState::restore(const Snapshot& snapshot) {
             parameter.msbSet = (entry.flags & 1) != 0;
             parameter.lsbSet = (entry.flags & 2) != 0;
         } else {
-            channels_[(entry.key >> 8) & 0x0F].slots[entry.key & 0xFF] = {entry.index, entry.value};
+            channels_[(entry.key >> 8) & 0x0F].settings[entry.key & 0xFF] = {entry.index, entry.value};
         }
     }
 }
@@ -351,7 +351,7 @@ void ChaseState::restore(const Snapshot& snapshot) {
 void ChaseState::clear() {
     liveFrom_ = 0;
     for (Channel& channel : channels_) {
-        channel.slots.fill(Slot{});
+        channel.settings.fill(Slot{});
         channel.parameters.clear();
     }
 }

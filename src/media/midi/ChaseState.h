@@ -93,7 +93,7 @@ private:
     };
 
     struct Channel {
-        std::array<Slot, slotCount> slots;
+        std::array<Slot, slotCount> settings;
         // Key: 0x4000 for an NRPN, plus the 14-bit parameter number.
         std::unordered_map<std::uint16_t, Parameter> parameters;
     };
