@@ -28,7 +28,15 @@ std::int64_t millisecondsToFrames(std::int64_t milliseconds, int rate) {
 } // namespace
 
 TMediaPlayer::TMediaPlayer(QObject* parent, std::shared_ptr<AudioOutput> output)
-    : QObject(parent), output_(output ? std::move(output) : defaultAudioOutput()) {}
+    : QObject(parent), output_(std::move(output)) {}
+
+quavero::media::AudioOutput& TMediaPlayer::output() const {
+    // The sound device is opened when the first file is, so that the window of a player
+    // started without files appears without waiting on it.
+    if (!output_)
+        output_ = defaultAudioOutput();
+    return *output_;
+}
 
 TMediaPlayer::~TMediaPlayer() {
     // No notice can be delivered to an object that is going away; only the sound is cut.
@@ -85,9 +93,9 @@ void TMediaPlayer::Open() {
     std::shared_ptr<PlaybackSource> source;
     try {
         if (extension == QLatin1String("mid") || extension == QLatin1String("rmi")) {
-            source = MidiSource::open(*output_, fileName_);
+            source = MidiSource::open(output(), fileName_);
         } else if (extension == QLatin1String("wav")) {
-            source = WaveSource::open(*output_, fileName_);
+            source = WaveSource::open(output(), fileName_);
         } else {
             fail(QStringLiteral("There is no device to play \"%1\": only MIDI files (.mid, .rmi) "
                                 "and wave files (.wav) can be played.")

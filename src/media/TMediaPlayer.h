@@ -86,7 +86,7 @@ public:
     std::function<void()> OnNotify;
 
     // The output the device renders into; tests reach the manual clock through it.
-    quavero::media::AudioOutput& output() const { return *output_; }
+    quavero::media::AudioOutput& output() const;
     // The open device, nullptr when none is open; for tests and diagnostics.
     quavero::media::PlaybackDevice* playbackDevice() const { return device_.get(); }
 
@@ -105,7 +105,7 @@ private:
     bool autoRewind_ = true;
     int error_ = 0;
     TMPNotifyValues notifyValue_ = nvSuccessful;
-    std::shared_ptr<quavero::media::AudioOutput> output_;
+    mutable std::shared_ptr<quavero::media::AudioOutput> output_; // opened on first use
     std::unique_ptr<quavero::media::PlaybackDevice> device_;
     std::uint64_t pendingPlayId_ = 0; // the Play whose notice is still to come; 0 for none
     std::uint64_t lastPlayId_ = 0;

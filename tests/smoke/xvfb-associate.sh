@@ -39,35 +39,41 @@ unset QT_QPA_PLATFORM
 "$reg" add 'HKCR\midfile\shell\open\command' /ve /d '"/usr/bin/other" "%1"' /f >/dev/null
 "$reg" add 'HKCR\midfile\shell\play\command' /ve /d '"/usr/bin/other" /play "%1"' /f >/dev/null
 
-# Options (Alt and the Cyrillic access letter), then Associate, then Esc to close and save.
-run_player_and_toggle_association() {
-    "$program" >"$work/quavero.log" 2>&1 &
-    player=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quavero$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] || fail "the main window did not appear"
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    xdotool key --window "$window" alt+Cyrillic_pe 2>/dev/null
-    sleep 1
-    xdotool key Cyrillic_a 2>/dev/null
-    sleep 1
-    xdotool key --window "$window" Escape 2>/dev/null
-    for _ in $(seq 1 100); do
-        kill -0 "$player" 2>/dev/null || break
-        sleep 0.1
-    done
-    wait "$player" || fail "the player ended with status $?"
-    player=
-}
-
-# Keys sent before the menu is up are lost on a busy machine; a toggle that did not happen is
-# tried again (one that happened shows in the store).
+# Starts the player, chooses Options (Alt and the Cyrillic access letter), then Associate, and
+# closes it with Esc (which saves the check mark). Keys sent before the menu is up are lost on a
+# busy machine, so a toggle that does not show in the store is tried again; the click writes the
+# class branch at once, so the store tells whether it happened.
 toggle_until() {
     local key=$1 expected=$2
     for _ in 1 2 3; do
-        run_player_and_toggle_association
-        case "$("$reg" query "$key" /ve 2>&1)" in
-            *"$expected"*) return 0 ;;
-        esac
+        "$program" >"$work/quavero.log" 2>&1 &
+        player=$!
+        window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quavero$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] || fail "the main window did not appear"
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
+        xdotool key --window "$window" alt+Cyrillic_pe 2>/dev/null
+        sleep 1
+        xdotool key Cyrillic_a 2>/dev/null
+        local done=no
+        for _ in $(seq 1 50); do
+            case "$("$reg" query "$key" /ve 2>&1)" in
+                *"$expected"*) done=yes; break ;;
+            esac
+            sleep 0.1
+        done
+        # Esc until the window is gone: an Esc may first close a menu that is still open.
+        for _ in $(seq 1 20); do
+            kill -0 "$player" 2>/dev/null || break
+            xdotool key --window "$window" Escape 2>/dev/null
+            sleep 0.5
+        done
+        if kill -0 "$player" 2>/dev/null; then
+            kill "$player"
+            fail "the player did not close on Esc"
+        fi
+        wait "$player" || fail "the player ended with status $?"
+        player=
+        [ "$done" = yes ] && return 0
     done
     fail "after three tries, $key does not hold $expected: $("$reg" query "$key" /ve 2>&1)"
 }
