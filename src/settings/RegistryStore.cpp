@@ -582,10 +582,9 @@ std::optional<QString> RegistryStore::keyPath(KeyId key) {
     return names.join(QLatin1Char('\\'));
 }
 
-QStringList RegistryStore::subKeyNames(KeyId key) {
-    const auto action = [] { return QStringLiteral("cannot list the sub-keys of a key"); };
+QStringList RegistryStore::namesUnder(KeyId key, const char* sql, QString (*action)()) {
     auto lock = acquire(action);
-    SqliteStatement& statement = prepared(subKeyNamesSql);
+    SqliteStatement& statement = prepared(sql);
     const SqliteStatementUse use(statement);
     statement.bind(1, key);
     QStringList names;
@@ -597,6 +596,11 @@ QStringList RegistryStore::subKeyNames(KeyId key) {
         raise(action(), result);
     }
     return names;
+}
+
+QStringList RegistryStore::subKeyNames(KeyId key) {
+    return namesUnder(key, subKeyNamesSql,
+                      [] { return QStringLiteral("cannot list the sub-keys of a key"); });
 }
 
 bool RegistryStore::hasSubKeys(KeyId key) {
@@ -615,20 +619,8 @@ bool RegistryStore::hasSubKeys(KeyId key) {
 // --- values --------------------------------------------------------------------------------
 
 QStringList RegistryStore::valueNames(KeyId key) {
-    const auto action = [] { return QStringLiteral("cannot list the values of a key"); };
-    auto lock = acquire(action);
-    SqliteStatement& statement = prepared(valueNamesSql);
-    const SqliteStatementUse use(statement);
-    statement.bind(1, key);
-    QStringList names;
-    int result;
-    while ((result = statement.step()) == SQLITE_ROW) {
-        names.append(statement.textColumn(0));
-    }
-    if (result != SQLITE_DONE) {
-        raise(action(), result);
-    }
-    return names;
+    return namesUnder(key, valueNamesSql,
+                      [] { return QStringLiteral("cannot list the values of a key"); });
 }
 
 std::optional<RegistryValue> RegistryStore::readValue(KeyId key, const QString& name) {

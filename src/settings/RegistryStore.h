@@ -108,6 +108,8 @@ private:
 
     template <typename ActionText>
     std::unique_lock<std::recursive_timed_mutex> acquire(const ActionText& action);
+    // The names one listing statement finds under a key, in the order they were made.
+    QStringList namesUnder(KeyId key, const char* sql, QString (*action)());
 
     std::optional<KeyId> findKeyLocked(RegistryRoot root, const QStringList& names,
                                        const QString& path);

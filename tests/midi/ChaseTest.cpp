@@ -2,7 +2,7 @@
 // checkpoints gives what a replay from the start gives.
 #include "MidiFileBytes.h"
 #include "ModelSynthesizer.h"
-#include "SequenceInspection.h"
+#include "SequenceLookup.h"
 
 #include <gtest/gtest.h>
 #include <random>

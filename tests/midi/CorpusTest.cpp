@@ -1,7 +1,7 @@
 // The shared corpus of real test files: each one plays with the length an independent analyser
 // measured, or is refused with a clear message; and the files that say what a player must do
 // (in their own text events) are played that way.
-#include "SequenceInspection.h"
+#include "SequenceLookup.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Damaged and hostile input: every case gets a clear refusal or is played as far as it goes,
 // and nothing crashes, hangs or reads outside the bytes.
 #include "MidiFileBytes.h"
-#include "SequenceInspection.h"
+#include "SequenceLookup.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,6 +1,6 @@
 // Reading well-formed files: formats, timing, running status, meta and SysEx events, RMID.
 #include "MidiFileBytes.h"
-#include "SequenceInspection.h"
+#include "SequenceLookup.h"
 
 #include <gtest/gtest.h>
 

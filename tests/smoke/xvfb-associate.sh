@@ -8,31 +8,13 @@ program=$(realpath "$1")
 reg=$(realpath "$2")
 shell=$(realpath "$3")
 
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${player:-}" ] && kill "$player" 2>/dev/null
-    [ -n "${server:-}" ] && kill "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 fail() {
     echo "FAIL: $*"
     [ -f "$work/quavero.log" ] && cat "$work/quavero.log"
     exit 1
 }
-
-display=$((200 + RANDOM % 600))
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-server=$!
-for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
-    sleep 0.05
-done
-export DISPLAY=":$display" XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy
-unset QT_QPA_PLATFORM
+export SDL_AUDIODRIVER=dummy
 
 # What another program had: a type for ".mid" with open and play commands.
 "$reg" add 'HKCR\.mid' /ve /d midfile /f >/dev/null || fail "cannot write the class branch"

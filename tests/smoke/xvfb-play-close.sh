@@ -7,12 +7,7 @@ set -uo pipefail
 program=$1
 reg=$2
 
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${server:-}" ] && kill "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 # A MIDI file of 1.2 s: three notes of 400 ms (division 500: one tick is one millisecond).
 printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xf4' >"$work/a.mid"
@@ -31,18 +26,6 @@ le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 
     head -c "$bytes" /dev/zero
 } >"$work/b.wav"
 
-display=$((200 + RANDOM % 600))
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-server=$!
-for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
-    sleep 0.05
-done
-export DISPLAY=":$display" XDG_CONFIG_HOME="$work/config"
-unset QT_QPA_PLATFORM
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/captured.raw"
 
 timeout 30 "$program" "$work/a.mid" "$work/b.wav" /close >"$work/quavero.log" 2>&1
