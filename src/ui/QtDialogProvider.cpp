@@ -8,9 +8,20 @@
 
 namespace quavero::ui {
 
+namespace {
+
+// The boxes' buttons carry their text alone, as the system's boxes do.
+void removeButtonIcons(QMessageBox& box) {
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
+}
+
+} // namespace
+
 void QtDialogProvider::showErrorBox(QWidget* parent, const QString& caption,
                                     const QString& message) {
     QMessageBox box(QMessageBox::Critical, caption, message, QMessageBox::Ok, parent);
+    removeButtonIcons(box);
     box.exec();
 }
 
@@ -20,9 +31,7 @@ MessageResult QtDialogProvider::showMessageBox(QWidget* parent, const QString& m
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     if (buttons == MessageButtons::OkCancel)
         box.addButton(QMessageBox::Cancel);
-    // Plain boxes: no icon on the box, none on its buttons either.
-    for (QAbstractButton* button : box.buttons())
-        button->setIcon(QIcon());
+    removeButtonIcons(box);
     box.setDefaultButton(ok);
     box.exec();
     return box.clickedButton() == ok ? MessageResult::Ok : MessageResult::Cancel;
