@@ -321,6 +321,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    quavero::ui::guarded([this] { FormResize(); })();
+}
+
 void TForm1::changeEvent(QEvent* event) {
     // The regional settings are read again whenever the system announces a change of them.
     if (event->type() == QEvent::LocaleChange)
