@@ -4,6 +4,7 @@
 #include "media/SoundFontLocator.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
 #include <filesystem>
@@ -219,6 +220,14 @@ std::string corpusDirectory(const std::string& name) {
 
 bool soundFontAvailable() {
     return !quavero::media::locateSoundFont().empty();
+}
+
+void waitForNotice(const std::vector<TMPNotifyValues>& notices) {
+    QElapsedTimer timer;
+    timer.start();
+    while (notices.empty() && timer.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 } // namespace mediatest

@@ -82,6 +82,10 @@ double zeroCrossingFrequency(const std::vector<float>& samples, int sampleRate, 
 
 // The shared corpus folder, or an empty string when it is absent.
 std::string corpusDirectory(const std::string& name);
+
+// Lets the event loop run until a notice has arrived or 20 s have passed. The bound only keeps a
+// broken build from hanging; it is no measure of speed.
+void waitForNotice(const std::vector<TMPNotifyValues>& notices);
 bool soundFontAvailable();
 
 } // namespace mediatest

@@ -7,7 +7,6 @@
 #include "media/TMediaPlayer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
 #include <filesystem>
@@ -474,12 +473,7 @@ TEST(MidiDeviceRealTimeTest, ANullOutputPlaysAMidiFileToTheEnd) {
     device.Open();
     EXPECT_EQ(device.Length(), 300);
     device.Play();
-    QElapsedTimer timer;
-    timer.start();
-    // A generous bound only so that a broken build does not hang.
-    while (notices.empty() && timer.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    waitForNotice(notices);
     ASSERT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
     EXPECT_EQ(device.Position(), 300);
     EXPECT_EQ(device.Mode(), mpStopped);

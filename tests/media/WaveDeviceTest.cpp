@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
 #include <cstdlib>
@@ -465,12 +464,7 @@ TEST(WaveDeviceRealTimeTest, ANullOutputPlaysToTheEndOnItsOwnThreads) {
     device.SetFileName(folder.filePath("rt.wav"));
     device.Open();
     device.Play();
-    QElapsedTimer timer;
-    timer.start();
-    // A generous bound only so that a broken build does not hang.
-    while (notices.empty() && timer.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    waitForNotice(notices);
     ASSERT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
     EXPECT_EQ(device.Position(), 300);
     EXPECT_EQ(device.Mode(), mpStopped);
@@ -502,11 +496,7 @@ TEST(WaveDeviceRealTimeTest, SdlsDiskDriverRecordsExactlyWhatIsPlayed) {
         device.SetFileName(folder.filePath("sdl.wav"));
         device.Open();
         device.Play();
-        QElapsedTimer timer;
-        timer.start();
-        while (notices.empty() && timer.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        waitForNotice(notices);
         ASSERT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
     }
     output.reset(); // closes the device and the recording
