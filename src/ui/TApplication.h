@@ -66,19 +66,27 @@ extern TApplication* Application;
 
 namespace quavero::ui {
 
-// Wraps an event handler so that what it raises goes to the error box, never to Qt.
+// Calls a handler with the arguments it takes, or with none, and sends what it raises to the
+// error box. A function of its own so that the call that is not taken stays dependent: inside a
+// generic lambda clang checks it before knowing the arguments.
+template <class Handler, class... Arguments>
+void callGuarded(Handler& handler, Arguments&&... arguments) {
+    try {
+        if constexpr (std::is_invocable_v<Handler&, Arguments...>)
+            handler(std::forward<Arguments>(arguments)...);
+        else
+            handler();
+    } catch (...) {
+        Application->HandleException(std::current_exception());
+    }
+}
+
+// Wraps an event handler so that what it raises goes to the error box, never to Qt. Signals may
+// pass more arguments than the handler takes (Qt's private signal tags among them); a handler
+// that takes none is called without them.
 template <class Handler> auto guarded(Handler&& handler) {
-    // Signals may pass more arguments than the handler takes (Qt's private signal tags among
-    // them); a handler that takes none is called without them.
-    return [handler = std::forward<Handler>(handler)](auto&&... arguments) mutable {
-        try {
-            if constexpr (std::is_invocable_v<Handler&, decltype(arguments)...>)
-                handler(std::forward<decltype(arguments)>(arguments)...);
-            else
-                handler();
-        } catch (...) {
-            Application->HandleException(std::current_exception());
-        }
+    return [handler = std::forward<Handler>(handler)](auto&&... arguments) mutable -> void {
+        callGuarded(handler, std::forward<decltype(arguments)>(arguments)...);
     };
 }
 
