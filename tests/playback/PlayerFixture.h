@@ -61,7 +61,7 @@ protected:
     }
     void pick(int index) {
         form->cmbFiles->setCurrentIndex(index);
-        emit form->cmbFiles->activated(index);
+        Q_EMIT form->cmbFiles->activated(index);
     }
 
     bool playing() const { return !form->btnBarPlay->isEnabled() && form->btnBarStop->isEnabled(); }
