@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Installs what Quavero needs, builds it with its tests and runs all of them.
+# Installs what Quavero needs, builds the whole tree with GCC (with the benchmarks) and with
+# clang, warnings being errors in both, and runs all the tests of each build.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 bash "$here/scripts/install-deps.sh" test
-bash "$here/scripts/build.sh" "$here/build-tests" -DQUAVERO_BUILD_TESTS=ON
-cd "$here/build-tests"
-QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
-    ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@"
+
+strict=(-DQUAVERO_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+bash "$here/scripts/build.sh" "$here/build-tests" "${strict[@]}" -DQUAVERO_BUILD_BENCH=ON
+bash "$here/scripts/build.sh" "$here/build-tests-clang" "${strict[@]}" \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+
+for build in build-tests build-tests-clang; do
+    echo "== the tests of $build"
+    (cd "$here/$build" &&
+        QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
+            ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@")
+done

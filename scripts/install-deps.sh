@@ -12,7 +12,7 @@ packages=(
     xvfb xauth x11-utils
 )
 case "$purpose" in
-    test) packages+=(libgtest-dev libgmock-dev xdotool) ;;
+    test) packages+=(libgtest-dev libgmock-dev xdotool clang-14 clang-format-14 libbenchmark-dev) ;;
     bench) packages+=(libbenchmark-dev fluidsynth sox libgtest-dev libgmock-dev) ;;
 esac
 
