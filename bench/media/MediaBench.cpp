@@ -1,10 +1,10 @@
 // Measures the media device end to end and prints a report. Sections can be chosen on the
 // command line: memory open seek render realtime onsets gain (default: all, in that order).
-#include "media/ManualClockOutput.h"
-#include "media/NullAudioOutput.h"
-#include "media/SoundFontLocator.h"
-#include "media/SynthesizerPool.h"
-#include "media/TMediaPlayer.h"
+#include "media/device/TMediaPlayer.h"
+#include "media/engine/ManualClockOutput.h"
+#include "media/engine/NullAudioOutput.h"
+#include "media/synth/SoundFontLocator.h"
+#include "media/synth/Synthesizer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,18 +2,16 @@
 // output (SDL, whichever driver SDL_AUDIODRIVER picks) and, at every 100 ms refresh, compares the
 // device's Position with the time since Play. Prints the spread; the refresh itself adds up to
 // one period (100 ms) on top, and the sound device its own buffer.
-#include "media/TMediaPlayer.h"
+#include "media/device/TMediaPlayer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sndfile.h>
 #include <vector>
 
 int main(int argc, char** argv) {

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the wave device as a .wav file: open, play a few blocks (through the
 // resampler, the output running at another rate than most inputs), seek, play again.
-#include "media/EMCIDeviceError.h"
-#include "media/ManualClockOutput.h"
-#include "media/TMediaPlayer.h"
+#include "media/device/EMCIDeviceError.h"
+#include "media/device/TMediaPlayer.h"
+#include "media/engine/ManualClockOutput.h"
 
 #include <QFile>
 #include <QString>

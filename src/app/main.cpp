@@ -1,4 +1,4 @@
-#include "media/SoundFontLocator.h"
+#include "media/synth/SoundFontLocator.h"
 #include "settings/TRegistry.h"
 #include "ui/TApplication.h"
 #include "ui/TForm1.h"

@@ -1,6 +1,6 @@
 #include "ui/TForm1.h"
 
-#include "media/TMediaPlayer.h"
+#include "media/device/TMediaPlayer.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/TApplication.h"
 #include "ui/TfrmAbout.h"

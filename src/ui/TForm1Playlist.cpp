@@ -1,5 +1,5 @@
 // The playlist, the opening of a track and the command line of the main window.
-#include "media/TMediaPlayer.h"
+#include "media/device/TMediaPlayer.h"
 #include "playback/CommandLine.h"
 #include "ui/TApplication.h"
 #include "ui/TForm1.h"

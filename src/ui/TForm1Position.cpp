@@ -1,6 +1,6 @@
 // The position display, seeking with the track bar and winding with the two wind buttons.
-#include "media/EMCIDeviceError.h"
-#include "media/TMediaPlayer.h"
+#include "media/device/EMCIDeviceError.h"
+#include "media/device/TMediaPlayer.h"
 #include "ui/TApplication.h"
 #include "ui/TForm1.h"
 

@@ -1,6 +1,6 @@
 // Play, stop and what happens when a track ends. The transport's state is the pair of enabled
 // flags of btnBarPlay and btnBarStop: playing is play disabled and stop enabled.
-#include "media/TMediaPlayer.h"
+#include "media/device/TMediaPlayer.h"
 #include "ui/TForm1.h"
 
 void TForm1::btnBarPlayClick() {

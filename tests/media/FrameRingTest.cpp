@@ -1,4 +1,4 @@
-#include "media/FrameRing.h"
+#include "media/engine/FrameRing.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "MediaTestSupport.h"
 
-#include "media/EMCIDeviceError.h"
-#include "media/SoundFontLocator.h"
+#include "media/device/EMCIDeviceError.h"
+#include "media/synth/SoundFontLocator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "media/ManualClockOutput.h"
-#include "media/TMediaPlayer.h"
+#include "media/device/TMediaPlayer.h"
+#include "media/engine/ManualClockOutput.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 #include "MediaTestSupport.h"
-#include "media/EMCIDeviceError.h"
-#include "media/MidiSource.h"
-#include "media/NullAudioOutput.h"
-#include "media/PlaybackDevice.h"
-#include "media/SoundFontLocator.h"
-#include "media/TMediaPlayer.h"
+#include "media/device/EMCIDeviceError.h"
+#include "media/device/TMediaPlayer.h"
+#include "media/engine/NullAudioOutput.h"
+#include "media/engine/PlaybackDevice.h"
+#include "media/synth/MidiSource.h"
+#include "media/synth/SoundFontLocator.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "MediaTestSupport.h"
-#include "media/EMCIDeviceError.h"
-#include "media/NullAudioOutput.h"
-#include "media/PlaybackDevice.h"
-#include "media/SdlAudioOutput.h"
-#include "media/TMediaPlayer.h"
+#include "media/device/EMCIDeviceError.h"
+#include "media/device/TMediaPlayer.h"
+#include "media/engine/NullAudioOutput.h"
+#include "media/engine/PlaybackDevice.h"
+#include "media/engine/SdlAudioOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "ScriptedDialogs.h"
 #include "SoundFiles.h"
-#include "media/ManualClockOutput.h"
-#include "media/TMediaPlayer.h"
+#include "media/device/TMediaPlayer.h"
+#include "media/engine/ManualClockOutput.h"
 #include "settings/TRegistry.h"
 #include "ui/TApplication.h"
 #include "ui/TForm1.h"

@@ -1,0 +1,190 @@
+#include "media/device/TMediaPlayer.h"
+
+#include "media/device/DeviceTexts.h"
+#include "media/device/EMCIDeviceError.h"
+#include "media/engine/AudioOutput.h"
+#include "media/engine/DefaultAudioOutput.h"
+#include "media/engine/OpenFailure.h"
+#include "media/engine/PlaybackDevice.h"
+#include "media/synth/MidiSource.h"
+#include "media/wave/WaveSource.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <filesystem>
+#include <new>
+
+using namespace quavero::media;
+
+namespace {
+[[noreturn]] void fail(const QString& text) {
+    throw EMCIDeviceError(text.toStdString());
+}
+
+std::int64_t framesToMilliseconds(std::int64_t frames, int rate) {
+    return (frames * 1000 + rate / 2) / rate;
+}
+
+std::int64_t millisecondsToFrames(std::int64_t milliseconds, int rate) {
+    return (milliseconds * rate + 500) / 1000;
+}
+} // namespace
+
+TMediaPlayer::TMediaPlayer(QObject* parent, std::shared_ptr<AudioOutput> output)
+    : QObject(parent), output_(std::move(output)) {}
+
+quavero::media::AudioOutput& TMediaPlayer::output() const {
+    // The sound device is opened when the first file is, so that the window of a player
+    // started without files appears without waiting on it.
+    if (!output_)
+        output_ = defaultAudioOutput();
+    return *output_;
+}
+
+TMediaPlayer::~TMediaPlayer() {
+    // No notice can be delivered to an object that is going away; only the sound is cut.
+    pendingPlayId_ = 0;
+    device_.reset();
+}
+
+void TMediaPlayer::requireOpen() const {
+    if (!device_) {
+        fail(DeviceTexts::noDeviceOpen());
+    }
+}
+
+void TMediaPlayer::postNotice(TMPNotifyValues value, std::uint64_t playId) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, value, playId] {
+            Q_UNUSED(playId);
+            notifyValue_ = value;
+            if (OnNotify) {
+                OnNotify();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TMediaPlayer::abortPendingNotice() {
+    if (pendingPlayId_ != 0) {
+        postNotice(nvAborted, pendingPlayId_);
+        pendingPlayId_ = 0;
+    }
+}
+
+void TMediaPlayer::playbackEnded(std::uint64_t playId, PlaybackOutcome outcome) {
+    // A notice of a Play that was stopped, superseded or closed meanwhile has been given as
+    // aborted already; this one is stale.
+    if (playId == 0 || playId != pendingPlayId_) {
+        return;
+    }
+    pendingPlayId_ = 0;
+    notifyValue_ = outcome == PlaybackOutcome::reachedEnd ? nvSuccessful : nvAborted;
+    if (OnNotify) {
+        OnNotify();
+    }
+}
+
+void TMediaPlayer::Open() {
+    Close();
+    error_ = 0;
+    if (fileName_.isEmpty()) {
+        fail(DeviceTexts::noFileName());
+    }
+    // The file system's own bytes for the name, whatever the locale makes of them.
+    const std::filesystem::path path(QFile::encodeName(fileName_).toStdString());
+    const QString extension = QFileInfo(fileName_).suffix().toLower();
+    std::shared_ptr<PlaybackSource> source;
+    try {
+        if (extension == QLatin1String("mid") || extension == QLatin1String("rmi")) {
+            source = MidiSource::open(output(), path);
+        } else if (extension == QLatin1String("wav")) {
+            source = WaveSource::open(output(), path);
+        } else {
+            fail(DeviceTexts::noDeviceFor(fileName_));
+        }
+    } catch (const EMCIDeviceError&) {
+        throw;
+    } catch (const OpenFailure& failure) {
+        fail(DeviceTexts::openFailure(failure, fileName_));
+    } catch (const std::bad_alloc&) {
+        fail(DeviceTexts::notEnoughMemory(fileName_));
+    } catch (const std::exception&) {
+        fail(DeviceTexts::unknownError());
+    }
+    // The end arrives on the render side; it is handed to the UI thread as a posted event.
+    // The destructor takes the source off the output (and waits for the render side) before
+    // this object goes, so the pointer is valid whenever the handler runs; events still queued
+    // for a destroyed player are dropped by Qt.
+    source->setEndHandler([this](std::uint64_t playId, PlaybackOutcome outcome) {
+        QMetaObject::invokeMethod(
+            this, [this, playId, outcome] { playbackEnded(playId, outcome); },
+            Qt::QueuedConnection);
+    });
+    device_ = std::make_unique<PlaybackDevice>(output_, std::move(source));
+}
+
+void TMediaPlayer::Close() {
+    if (!device_) {
+        return;
+    }
+    abortPendingNotice();
+    device_.reset();
+}
+
+void TMediaPlayer::SetTimeFormat(TMPTimeFormats format) {
+    // Lengths and positions are always milliseconds; another format is remembered but the
+    // device keeps answering in milliseconds, and says so in Error().
+    timeFormat_ = format;
+    error_ = format == tfMilliseconds ? 0 : errorUnsupportedTimeFormat;
+}
+
+std::int64_t TMediaPlayer::Length() const {
+    requireOpen();
+    return framesToMilliseconds(device_->lengthFrames(), device_->sampleRate());
+}
+
+std::int64_t TMediaPlayer::Position() const {
+    if (!device_) {
+        return 0;
+    }
+    return framesToMilliseconds(device_->positionFrames(), device_->sampleRate());
+}
+
+void TMediaPlayer::SetPosition(std::int64_t milliseconds) {
+    requireOpen();
+    abortPendingNotice();
+    const std::int64_t length = device_->lengthFrames();
+    std::int64_t frame = 0;
+    if (milliseconds > 0) {
+        // Far beyond any length: no overflow on the way to the clamp.
+        frame = milliseconds >= framesToMilliseconds(length, device_->sampleRate())
+                    ? length
+                    : millisecondsToFrames(milliseconds, device_->sampleRate());
+    }
+    const SeekResult result = device_->seek(std::min(frame, length));
+    error_ = result == SeekResult::reached ? 0 : errorSeekFailed;
+}
+
+void TMediaPlayer::Play() {
+    requireOpen();
+    // A Play while playing supersedes the previous one: its notice comes as aborted.
+    abortPendingNotice();
+    pendingPlayId_ = ++lastPlayId_;
+    device_->play(pendingPlayId_, autoRewind_ ? AutoRewindMode::on : AutoRewindMode::off);
+}
+
+void TMediaPlayer::Stop() {
+    requireOpen();
+    abortPendingNotice();
+    device_->stop();
+}
+
+TMPModes TMediaPlayer::Mode() const {
+    if (!device_) {
+        return mpNotReady;
+    }
+    return device_->isPlaying() ? mpPlaying : mpStopped;
+}

@@ -1,0 +1,73 @@
+#include "media/engine/ManualClockOutput.h"
+
+#include "media/engine/RenderSource.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quavero::media {
+
+namespace {
+constexpr int manualBlockFrames = 512;
+}
+
+ManualClockOutput::ManualClockOutput(int sampleRate, Capture capture)
+    : sampleRate_(sampleRate), capture_(capture),
+      block_(static_cast<std::size_t>(manualBlockFrames) * 2) {}
+
+void ManualClockOutput::attach(std::shared_ptr<RenderSource> source) {
+    if (source_ && source_ != source) {
+        source_->detachedFromOutput();
+    }
+    source_ = std::move(source);
+}
+
+void ManualClockOutput::detach(const RenderSource& source) {
+    if (source_.get() == &source) {
+        source_.reset();
+    }
+}
+
+void ManualClockOutput::runOnRenderSide(std::function<void()> change, Wait) {
+    change();
+}
+
+void ManualClockOutput::advanceFrames(std::int64_t frames) {
+    // Keep the source alive even if a change made from its own callbacks detaches it.
+    std::shared_ptr<RenderSource> source = source_;
+    if (source) {
+        source->playedUpTo(playedFrames_);
+    }
+    while (frames > 0) {
+        const int count = static_cast<int>(std::min<std::int64_t>(frames, manualBlockFrames));
+        int produced = 0;
+        if (source) {
+            produced = source->render(block_.data(), count, playedFrames_);
+        }
+        std::memset(block_.data() + produced * 2, 0,
+                    sizeof(float) * 2 * static_cast<std::size_t>(count - produced));
+        if (capture_ == Capture::on) {
+            captured_.insert(captured_.end(), block_.begin(), block_.begin() + count * 2);
+        }
+        playedFrames_ += count;
+        frames -= count;
+        if (source) {
+            source->playedUpTo(playedFrames_);
+        }
+        source = source_;
+    }
+}
+
+void ManualClockOutput::advanceMilliseconds(std::int64_t milliseconds) {
+    const std::int64_t thousandths = milliseconds * sampleRate_ + millisecondRemainder_;
+    millisecondRemainder_ = thousandths % 1000;
+    advanceFrames(thousandths / 1000);
+}
+
+std::vector<float> ManualClockOutput::takeCapturedSamples() {
+    std::vector<float> samples;
+    samples.swap(captured_);
+    return samples;
+}
+
+} // namespace quavero::media

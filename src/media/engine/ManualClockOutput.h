@@ -1,0 +1,48 @@
+#pragma once
+
+#include "media/engine/AudioOutput.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quavero::media {
+
+// The test seam: an output on which nothing runs by itself. Changes are applied at once on the
+// calling thread, and advanceFrames renders and "plays" frames synchronously, so a test decides
+// exactly how much time passes and can look at every sample that was played.
+class ManualClockOutput : public AudioOutput {
+public:
+    enum class Capture { off, on };
+
+    explicit ManualClockOutput(int sampleRate = 44100, Capture capture = Capture::off);
+
+    int sampleRate() const override { return sampleRate_; }
+    void attach(std::shared_ptr<RenderSource> source) override;
+    void detach(const RenderSource& source) override;
+    void runOnRenderSide(std::function<void()> change, Wait wait) override;
+    std::int64_t producedFrameIndex() const override { return playedFrames_; }
+    void discardQueuedFrames() override {}
+    std::int64_t playedFrameIndex() const override { return playedFrames_; }
+
+    // Renders and plays that many frames (silence where the source gives nothing).
+    void advanceFrames(std::int64_t frames);
+    // The same in milliseconds; fractions of a frame are carried to the next call, so many
+    // short advances add up to exactly the same time as one long one.
+    void advanceMilliseconds(std::int64_t milliseconds);
+
+    void setCapture(Capture capture) { capture_ = capture; }
+    // The interleaved stereo samples played since the last call (only while capturing).
+    std::vector<float> takeCapturedSamples();
+
+private:
+    int sampleRate_;
+    Capture capture_;
+    std::int64_t playedFrames_ = 0;
+    std::int64_t millisecondRemainder_ = 0; // in thousandths of a frame
+    std::shared_ptr<RenderSource> source_;
+    std::vector<float> block_;
+    std::vector<float> captured_;
+};
+
+} // namespace quavero::media

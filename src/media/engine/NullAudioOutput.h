@@ -1,0 +1,24 @@
+#pragma once
+
+#include "media/engine/ThreadedAudioOutput.h"
+
+#include <atomic>
+#include <thread>
+
+namespace quavero::media {
+
+// Plays into nothing, in real time: a thread takes frames from the ring at the pace of a steady
+// clock, so positions and the end of playback behave exactly as with a sound device.
+class NullAudioOutput : public ThreadedAudioOutput {
+public:
+    explicit NullAudioOutput(int sampleRate = 44100);
+    ~NullAudioOutput() override;
+
+private:
+    void clockLoop();
+
+    std::atomic<bool> quit_{false};
+    std::thread clockThread_;
+};
+
+} // namespace quavero::media

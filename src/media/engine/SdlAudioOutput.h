@@ -1,0 +1,35 @@
+#pragma once
+
+#include "media/engine/ThreadedAudioOutput.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quavero::media {
+
+// Plays through SDL's audio, on whichever driver SDL picks (SDL_AUDIODRIVER is honoured, so
+// SDL's disk driver can record exactly what is played). The SDL callback only copies from the
+// ring.
+class SdlAudioOutput : public ThreadedAudioOutput {
+public:
+    // Opens the default sound device; nullptr and the reason in failure when none can be opened.
+    static std::unique_ptr<SdlAudioOutput> open(int preferredSampleRate, std::string& failure);
+    ~SdlAudioOutput() override;
+
+private:
+    // The device is opened before the output exists (its rate decides the output's), so the
+    // callback reaches the output through this, set once the output is built.
+    struct CallbackTarget {
+        std::atomic<SdlAudioOutput*> output{nullptr};
+    };
+
+    SdlAudioOutput(std::uint32_t device, int sampleRate, std::unique_ptr<CallbackTarget> target);
+    static void callback(void* userData, std::uint8_t* stream, int length);
+
+    std::uint32_t device_ = 0;
+    std::unique_ptr<CallbackTarget> target_;
+};
+
+} // namespace quavero::media

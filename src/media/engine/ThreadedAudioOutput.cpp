@@ -1,0 +1,134 @@
+#include "media/engine/ThreadedAudioOutput.h"
+
+#include "media/engine/RealTimeGuard.h"
+#include "media/engine/RenderSource.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace quavero::media {
+
+ThreadedAudioOutput::ThreadedAudioOutput(int sampleRate)
+    : sampleRate_(sampleRate), ring_(ringFrames),
+      block_(static_cast<std::size_t>(blockFrames) * 2) {}
+
+ThreadedAudioOutput::~ThreadedAudioOutput() {
+    stopRendering();
+}
+
+void ThreadedAudioOutput::startRendering() {
+    renderThread_ = std::thread([this] { renderLoop(); });
+}
+
+void ThreadedAudioOutput::stopRendering() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wakeRenderer_.notify_all();
+    if (renderThread_.joinable()) {
+        renderThread_.join();
+    }
+}
+
+void ThreadedAudioOutput::attach(std::shared_ptr<RenderSource> source) {
+    runOnRenderSide(
+        [this, source = std::move(source)]() mutable {
+            if (source_ && source_ != source) {
+                source_->detachedFromOutput();
+            }
+            source_ = std::move(source);
+        },
+        Wait::untilApplied);
+}
+
+void ThreadedAudioOutput::detach(const RenderSource& source) {
+    runOnRenderSide(
+        [this, &source] {
+            if (source_.get() == &source) {
+                ring_.discardQueued();
+                source_.reset();
+            }
+        },
+        Wait::untilApplied);
+}
+
+void ThreadedAudioOutput::runOnRenderSide(std::function<void()> change, Wait wait) {
+    assertNotRealTime();
+    std::unique_lock lock(mutex_);
+    if (quit_) {
+        return;
+    }
+    const std::uint64_t ticket = nextTicket_++;
+    changes_.push_back({std::move(change), ticket});
+    wakeRenderer_.notify_all();
+    if (wait == Wait::untilApplied) {
+        // Only the change having run ends the wait: it may refer to the caller's locals. A
+        // closing output still applies every change queued before it closed.
+        changeApplied_.wait(lock, [&] { return appliedTicket_ >= ticket; });
+    }
+}
+
+void ThreadedAudioOutput::applyPendingChanges(std::unique_lock<std::mutex>& lock) {
+    while (!changes_.empty()) {
+        Change change = std::move(changes_.front());
+        changes_.pop_front();
+        lock.unlock();
+        change.apply();
+        change.apply = nullptr; // what it captured goes here, not under the lock
+        lock.lock();
+        appliedTicket_ = change.ticket;
+        changeApplied_.notify_all();
+    }
+}
+
+void ThreadedAudioOutput::renderLoop() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        applyPendingChanges(lock);
+        lock.unlock();
+
+        bool busy = false;
+        if (source_) {
+            while (ring_.freeFrames() >= blockFrames) {
+                const int produced =
+                    source_->render(block_.data(), blockFrames, ring_.writeIndex());
+                ring_.write(block_.data(), produced);
+                if (produced < blockFrames) {
+                    break;
+                }
+                // Let waiting changes in between blocks: a Stop must not wait for a full ring.
+                std::lock_guard peek(mutex_);
+                if (!changes_.empty() || quit_) {
+                    break;
+                }
+            }
+            source_->playedUpTo(ring_.readIndex());
+            busy = ring_.readIndex() < ring_.writeIndex();
+        }
+
+        lock.lock();
+        if (changes_.empty() && !quit_) {
+            // While frames are queued, the consumer frees a block in about 6 ms: waking more
+            // often than that keeps the ring topped up and notices the end of playback promptly.
+            // Idle (stopped, nothing queued), only a change has anything to do, and it wakes us.
+            wakeRenderer_.wait_for(lock, std::chrono::milliseconds(busy ? 2 : 50));
+        }
+    }
+    // Whatever is still queued is applied so that no caller waits for ever.
+    applyPendingChanges(lock);
+    lock.unlock();
+    source_.reset();
+}
+
+void ThreadedAudioOutput::consume(float* out, int frames) {
+    RealTimeGuard guard;
+    const int copied = ring_.read(out, frames);
+    if (copied < frames) {
+        std::memset(out + copied * 2, 0,
+                    sizeof(float) * 2 * static_cast<std::size_t>(frames - copied));
+    }
+}
+
+} // namespace quavero::media

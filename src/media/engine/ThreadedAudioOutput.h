@@ -1,0 +1,70 @@
+#pragma once
+
+#include "media/engine/AudioOutput.h"
+#include "media/engine/FrameRing.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quavero::media {
+
+// The part shared by the outputs that play in real time: a render thread that keeps a small
+// ring filled from the attached source, and applies the UI thread's changes between blocks.
+// A subclass supplies the consumer (a sound-device callback or a clock thread) that calls
+// consume().
+class ThreadedAudioOutput : public AudioOutput {
+public:
+    ~ThreadedAudioOutput() override;
+
+    int sampleRate() const override { return sampleRate_; }
+    void attach(std::shared_ptr<RenderSource> source) override;
+    void detach(const RenderSource& source) override;
+    void runOnRenderSide(std::function<void()> change, Wait wait) override;
+    std::int64_t producedFrameIndex() const override { return ring_.writeIndex(); }
+    void discardQueuedFrames() override { ring_.discardQueued(); }
+    std::int64_t playedFrameIndex() const override { return ring_.readIndex(); }
+
+    // About 93 ms at 44.1 kHz: enough to ride over a sample load or a seek's chase on the
+    // render thread, small enough that a new Play is heard at once.
+    static constexpr int ringFrames = 4096;
+    static constexpr int blockFrames = 256;
+
+protected:
+    explicit ThreadedAudioOutput(int sampleRate);
+
+    // The subclass calls these from its own constructor and destructor.
+    void startRendering();
+    void stopRendering();
+
+    // Consumer side, real-time safe: copies what the ring holds and fills the rest with silence.
+    void consume(float* out, int frames);
+
+private:
+    struct Change {
+        std::function<void()> apply;
+        std::uint64_t ticket;
+    };
+
+    void renderLoop();
+    void applyPendingChanges(std::unique_lock<std::mutex>& lock);
+
+    int sampleRate_;
+    FrameRing ring_;
+    std::vector<float> block_;
+    std::shared_ptr<RenderSource> source_; // render side only
+
+    std::mutex mutex_;
+    std::condition_variable wakeRenderer_;
+    std::condition_variable changeApplied_;
+    std::deque<Change> changes_;
+    std::uint64_t nextTicket_ = 1;
+    std::uint64_t appliedTicket_ = 0;
+    bool quit_ = false;
+    std::thread renderThread_;
+};
+
+} // namespace quavero::media

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <future>
+#include <string>
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+
+namespace quavero::media {
+
+// A FluidSynth instance with its SoundFont. The SoundFont loads on a background thread, so
+// opening a MIDI file never waits for it; the render side waits, once, when it first needs
+// the synthesizer.
+class Synthesizer {
+public:
+    Synthesizer(int sampleRate, std::string soundFontPath);
+    ~Synthesizer();
+    Synthesizer(const Synthesizer&) = delete;
+    Synthesizer& operator=(const Synthesizer&) = delete;
+
+    int sampleRate() const { return sampleRate_; }
+    const std::string& soundFontPath() const { return soundFontPath_; }
+
+    // Waits for the SoundFont; the synthesizer plays silence if it could not be loaded.
+    fluid_synth_t* waitUntilLoaded();
+    bool soundFontLoaded();
+    // Without waiting: the load has finished and failed.
+    bool soundFontFailed() const;
+    // Frames rendered over the synthesizer's life (render side): its 64-frame block grid.
+    std::int64_t& renderedFrames() { return renderedFrames_; }
+
+    // A gain at which typical General MIDI files play at a normal listening level without
+    // clipping (FluidSynth's own default of 0.2 is quiet).
+    static constexpr double gain = 0.5;
+
+private:
+    void load();
+
+    int sampleRate_;
+    std::string soundFontPath_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    bool loaded_ = false;
+    std::int64_t renderedFrames_ = 0;
+    std::shared_future<void> loading_;
+};
+
+} // namespace quavero::media

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+struct sf_private_tag;
+
+namespace quavero::media {
+
+// A wave file streamed through libsndfile, read as stereo float frames (mono doubled, more
+// than two channels: the first two, the front pair). Reads happen on the render side only;
+// memory stays the same however long the file is.
+class WaveFileReader {
+public:
+    // Opens and checks the file; raises OpenFailure when it cannot be played.
+    static std::unique_ptr<WaveFileReader> open(const std::filesystem::path& path);
+    ~WaveFileReader();
+    WaveFileReader(const WaveFileReader&) = delete;
+    WaveFileReader& operator=(const WaveFileReader&) = delete;
+
+    std::int64_t frameCount() const { return frameCount_; }
+    int sampleRate() const { return sampleRate_; }
+    int channelCount() const { return channelCount_; }
+    std::int64_t position() const { return position_; }
+
+    // Reads up to frames stereo frames at the position; returns how many were read (fewer at the
+    // end of the data or where the file is damaged).
+    int readStereo(float* out, int frames);
+    // Moves to frame. Encodings that cannot seek (GSM 6.10) are reopened and decoded forward.
+    // Returns false when the file could not be reopened.
+    bool seek(std::int64_t frame);
+
+    // Frames per read; readStereo splits larger requests.
+    static constexpr int chunkFrames = 1024;
+
+private:
+    WaveFileReader(sf_private_tag* file, int descriptor, std::int64_t frames, int rate,
+                   int channels);
+    bool reopen();
+    bool skipForward(std::int64_t frames);
+
+    sf_private_tag* file_;
+    int spareDescriptor_; // a second descriptor of the same file, for reopening
+    std::int64_t frameCount_;
+    int sampleRate_;
+    int channelCount_;
+    std::int64_t position_ = 0;
+    std::vector<float> scratch_; // chunkFrames frames of the file's channels
+};
+
+} // namespace quavero::media
