@@ -9,11 +9,6 @@ reg=$(realpath "$2")
 shell=$(realpath "$3")
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/quavero.log" ] && cat "$work/quavero.log"
-    exit 1
-}
 export SDL_AUDIODRIVER=dummy
 
 # What another program had: a type for ".mid" with open and play commands.

@@ -12,11 +12,7 @@ export SDL_AUDIODRIVER=dummy
 player=$!
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quavero$' 2>/dev/null | head -n 1)
-if [ -z "$window" ]; then
-    echo "FAIL: the main window did not appear"
-    cat "$work/quavero.log"
-    exit 1
-fi
+[ -n "$window" ] || fail "the main window did not appear"
 # No window manager here: give the window the input focus ourselves, then press Esc.
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key --window "$window" Escape 2>/dev/null
@@ -25,16 +21,9 @@ for _ in $(seq 1 100); do
     kill -0 "$player" 2>/dev/null || break
     sleep 0.1
 done
-if kill -0 "$player" 2>/dev/null; then
-    echo "FAIL: the program is still running 10 s after Esc"
-    exit 1
-fi
+kill -0 "$player" 2>/dev/null && fail "the program is still running 10 s after Esc"
 wait "$player"
 status=$?
 player=
-if [ "$status" -ne 0 ]; then
-    echo "FAIL: the program ended with status $status"
-    cat "$work/quavero.log"
-    exit 1
-fi
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
 echo "ok: window $window appeared, Esc closed it, status 0"

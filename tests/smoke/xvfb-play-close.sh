@@ -30,22 +30,13 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/captured.raw"
 
 timeout 30 "$program" "$work/a.mid" "$work/b.wav" /close >"$work/quavero.log" 2>&1
 status=$?
-if [ "$status" -ne 0 ]; then
-    echo "FAIL: the program ended with status $status"
-    cat "$work/quavero.log"
-    exit 1
-fi
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
 # 2.0 s of 32-bit float stereo at the output's rate (44100 or 48000), and no more than what
 # the device may ask for beyond the end.
 captured=$(stat -c %s "$work/captured.raw" 2>/dev/null || echo 0)
 seconds=$(awk -v b="$captured" 'BEGIN { printf "%.2f", b / 8 / 44100 }')
-if [ "$captured" -lt $((2 * 44100 * 8 * 95 / 100)) ]; then
-    echo "FAIL: only $captured bytes (${seconds} s at 44.1 kHz) were played"
-    exit 1
-fi
-if ! "$reg" query 'HKLM\SOFTWARE\Vellumar Inc.\Quavero' /v Round >"$work/reg.log" 2>&1; then
-    cat "$work/reg.log"
-    echo "FAIL: the settings were not saved"
-    exit 1
-fi
+[ "$captured" -ge $((2 * 44100 * 8 * 95 / 100)) ] ||
+    fail "only $captured bytes (${seconds} s at 44.1 kHz) were played"
+"$reg" query 'HKLM\SOFTWARE\Vellumar Inc.\Quavero' /v Round >"$work/reg.log" 2>&1 ||
+    fail "the settings were not saved: $(cat "$work/reg.log")"
 echo "ok: played both files (${seconds} s captured), status 0, settings saved"
