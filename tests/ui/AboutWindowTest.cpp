@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "MainWindowFixture.h"
 
 #include <QScreen>
@@ -88,8 +89,7 @@ TEST_F(AboutWindow, TheMainWindowsTimersGoOnWhileItIsShown) {
     form->Timer2->OnTimer = [&] { ++ticks; };
     form->Timer2->SetEnabled(true);
     showAboutFromTheMenu(*form, [&](TfrmAbout&) {
-        while (ticks < 2)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 200);
+        quavero::testing::processEventsUntil([&] { return ticks >= 2; });
     });
     EXPECT_GE(ticks, 2);
 }

@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "ScriptedDialogs.h"
 #include "ui/TApplication.h"
 #include "ui/TMenuItem.h"
@@ -76,8 +77,7 @@ TEST(Timer, AFailingHandlerIsReportedAndTheTimerStaysOn) {
         throw std::runtime_error("No MCI device open");
     };
     timer.SetEnabled(true);
-    while (ticks < 2)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(quavero::testing::processEventsUntil([&] { return ticks >= 2; }));
     EXPECT_TRUE(timer.Enabled());
     EXPECT_GE(dialogs->errors().size(), 2u);
 }
