@@ -50,9 +50,11 @@ protected:
         output->advanceMilliseconds(milliseconds);
         deliverNotices();
     }
+    // Only what was posted: the window's timers are run by the tests themselves, so a real one
+    // that comes due on a slow machine must not tick in between.
     static void deliverNotices() {
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
     }
 
     void choose(const QStringList& files) {
