@@ -13,9 +13,7 @@ TApplication* Application = nullptr;
 
 // The pictures are compiled into this static library; their registration must be called by name.
 static void registerPictures() {
-#ifdef QUAVERO_HAS_IMAGES
     Q_INIT_RESOURCE(images);
-#endif
 }
 
 TApplication::TApplication(int& argc, char** argv)

@@ -127,8 +127,6 @@ public:
     // Sets txtLabel's text; the label sizes itself and keeps its right edge.
     void setLengthText(const QString& text);
 
-    QStringList commandLineParameters() const { return parameters_; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
