@@ -5,7 +5,6 @@
 #include "ui/TForm1.h"
 
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 namespace {

@@ -2,8 +2,8 @@
 // removed. Nothing the user had before may be lost on the way, whatever fails.
 #include "settings/ERegistryException.h"
 #include "settings/RegistryStore.h"
-#include "settings/SettingsKey.h"
 #include "settings/RegistryTransaction.h"
+#include "settings/SettingsKey.h"
 #include "settings/TRegistry.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/TApplication.h"

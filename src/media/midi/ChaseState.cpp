@@ -117,12 +117,13 @@ void ChaseState::applyController(Channel& channel, std::uint8_t controller, std:
         break;
     case omniOff:
     case omniOn:
-        channel.settings[omniModeSlot] = {index, static_cast<std::uint16_t>(controller << 8 | value)};
+        channel.settings[omniModeSlot] = {index,
+                                          static_cast<std::uint16_t>(controller << 8 | value)};
         break;
     case monoOn:
     case polyOn:
         channel.settings[monoPolyModeSlot] = {index,
-                                           static_cast<std::uint16_t>(controller << 8 | value)};
+                                              static_cast<std::uint16_t>(controller << 8 | value)};
         break;
     default:
         channel.settings[controller] = {index, value};
@@ -312,8 +313,8 @@ ChaseState::Snapshot ChaseState::snapshot() const {
         const Channel& channel = channels_[number];
         for (std::uint32_t slot = 0; slot < slotCount; ++slot) {
             if (isLive(channel.settings[slot])) {
-                result.entries.push_back(
-                    {number << 8 | slot, channel.settings[slot].index, channel.settings[slot].value, 0});
+                result.entries.push_back({number << 8 | slot, channel.settings[slot].index,
+                                          channel.settings[slot].value, 0});
             }
         }
         for (const auto& [key, parameter] : channel.parameters) {
@@ -343,7 +344,8 @@ void ChaseState::restore(const Snapshot& snapshot) {
             parameter.msbSet = (entry.flags & 1) != 0;
             parameter.lsbSet = (entry.flags & 2) != 0;
         } else {
-            channels_[(entry.key >> 8) & 0x0F].settings[entry.key & 0xFF] = {entry.index, entry.value};
+            channels_[(entry.key >> 8) & 0x0F].settings[entry.key & 0xFF] = {entry.index,
+                                                                             entry.value};
         }
     }
 }
