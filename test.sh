@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what Quavero needs, builds the whole tree with GCC (with the benchmarks) and with
-# clang, warnings being errors in both, and runs all the tests of each build.
+# Installs what Quavero needs, checks that every C++ file is formatted, builds the whole tree
+# with GCC (with the benchmarks) and with clang, warnings being errors in both, and runs all the
+# tests of each build.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 bash "$here/scripts/install-deps.sh" test
+bash "$here/scripts/check-format.sh"
 
 strict=(-DQUAVERO_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 bash "$here/scripts/build.sh" "$here/build-tests" "${strict[@]}" -DQUAVERO_BUILD_BENCH=ON
