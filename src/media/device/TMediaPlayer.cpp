@@ -1,5 +1,6 @@
 #include "media/device/TMediaPlayer.h"
 
+#include "base/FileNameBytes.h"
 #include "media/device/DeviceTexts.h"
 #include "media/device/EMCIDeviceError.h"
 #include "media/engine/AudioOutput.h"
@@ -9,7 +10,6 @@
 #include "media/synth/MidiSource.h"
 #include "media/wave/WaveSource.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <filesystem>
@@ -93,8 +93,8 @@ void TMediaPlayer::Open() {
     if (fileName_.isEmpty()) {
         fail(DeviceTexts::noFileName());
     }
-    // The file system's own bytes for the name, whatever the locale makes of them.
-    const std::filesystem::path path(QFile::encodeName(fileName_).toStdString());
+    // The exact bytes of the name, also where they are not valid UTF-8.
+    const std::filesystem::path path(quavero::base::encodeFileName(fileName_).toStdString());
     const QString extension = QFileInfo(fileName_).suffix().toLower();
     std::shared_ptr<PlaybackSource> source;
     try {
