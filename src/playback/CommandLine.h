@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace quavero::playback {
 
@@ -11,8 +12,21 @@ namespace quavero::playback {
 // parameter would begin, is skipped. Parameters of any length are read whole.
 QStringList splitCommandLine(const QString& commandLine);
 
+// The parameters after the program's own path, each from the bytes the system gave, so that a
+// file name that is not valid UTF-8 still names its file (see base/FileNameBytes.h).
+QStringList parametersOfCommandLine(int argc, const char* const* argv);
+
 // The name shown for a playlist entry: the text after the path's last "/", the whole path
-// where it has none.
+// where it has none; bytes of the name that are not text show as replacement characters.
 QString displayName(const QString& path);
+
+// The path a local "file:" URI names, as desktops pass files: "file:///p", "file://localhost/p"
+// or "file:/p", the scheme in any case, percent escapes decoded to the bytes they stand for, a
+// query or fragment left out. Nothing for any other text, including URIs of other hosts.
+std::optional<QString> localPathOfUri(const QString& uri);
+
+// A command-line parameter as the file path it gives: the path of a local file URI, any other
+// parameter as it is.
+QString pathOfParameter(const QString& parameter);
 
 } // namespace quavero::playback

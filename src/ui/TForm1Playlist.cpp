@@ -91,7 +91,8 @@ void TForm1::readCommandLine() {
             CloseAfterPlay = true;
             break;
         }
-        cmbPaths->addItem(parameter);
+        // Desktops may pass files as file:// URIs; the playlist holds the paths they name.
+        cmbPaths->addItem(quavero::playback::pathOfParameter(parameter));
         cmbFiles->addItem(
             quavero::playback::displayName(cmbPaths->itemText(cmbPaths->count() - 1)));
     }

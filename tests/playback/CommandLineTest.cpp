@@ -1,10 +1,18 @@
 #include "playback/CommandLine.h"
 
+#include "base/FileNameBytes.h"
+
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
+using quavero::base::decodeFileName;
+using quavero::base::encodeFileName;
 using quavero::playback::displayName;
+using quavero::playback::localPathOfUri;
+using quavero::playback::parametersOfCommandLine;
+using quavero::playback::pathOfParameter;
 using quavero::playback::splitCommandLine;
 
 struct SplitRow {
@@ -54,9 +62,70 @@ TEST(DisplayName, IsTheTextAfterTheLastSlash) {
         {"/a.mid", "a.mid"},
         {"C:\\Music\\a.mid", "C:\\Music\\a.mid"},
         {"relative/dir/b.wav", "b.wav"},
+        {"/\xd0\xbc/\xd0\xbf\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f.mid", "песня.mid"},
+        {"/m/\xff\xfe.mid", "\xef\xbf\xbd\xef\xbf\xbd.mid"},
     };
     for (const auto& [path, name] : rows)
-        EXPECT_EQ(displayName(QString::fromUtf8(path)), QString::fromUtf8(name)) << path;
+        EXPECT_EQ(displayName(decodeFileName(path)), QString::fromUtf8(name)) << path;
+}
+
+TEST(CommandLineParameters, AreEveryParameterAfterTheProgramsPathByteForByte) {
+    const char* argv[] = {"/usr/bin/quavero", "-style",       "a b.mid", "\xff\xfe.mid", "/close",
+                          "-reverse",         "\xd0\xbc.wav", "",        nullptr};
+    const QStringList parameters = parametersOfCommandLine(8, argv);
+    ASSERT_EQ(parameters.size(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(encodeFileName(parameters[i]), QByteArray(argv[i + 1])) << argv[i + 1];
+    EXPECT_EQ(parameters[0], QStringLiteral("-style"));
+    EXPECT_EQ(parameters[3], QStringLiteral("/close"));
+    EXPECT_EQ(parameters[5], QStringLiteral("м.wav"));
+    EXPECT_TRUE(parametersOfCommandLine(1, argv).isEmpty());
+    EXPECT_TRUE(parametersOfCommandLine(0, argv).isEmpty());
+}
+
+struct UriRow {
+    const char* uri;
+    std::optional<QByteArray> path; // the bytes of the path, nothing where the text is no local URI
+};
+
+TEST(FileUri, ReadsAsThePathItNames) {
+    const UriRow rows[] = {
+        {"file:///music/song.mid", "/music/song.mid"},
+        {"file:///music/my%20song.mid", "/music/my song.mid"},
+        {"file://localhost/music/a.mid", "/music/a.mid"},
+        {"FILE://LocalHost/a.mid", "/a.mid"},
+        {"file:/music/a.mid", "/music/a.mid"},
+        {"file:///%D0%BF%D0%B5%D1%81%D0%BD%D1%8F.mid",
+         "/\xd0\xbf\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f.mid"},
+        {"file:///\xd0\xbc.mid", "/\xd0\xbc.mid"},
+        {"file:///%FF%fe.mid", "/\xff\xfe.mid"},
+        {"file:///100%.mid", "/100%.mid"},
+        {"file:///a%2.mid", "/a%2.mid"},
+        {"file:///a%zz.mid", "/a%zz.mid"},
+        {"file:///a%23b.mid", "/a#b.mid"},
+        {"file:///a.mid#fragment", "/a.mid"},
+        {"file:///a.mid?query", "/a.mid"},
+        {"file:///", "/"},
+        {"file://server/share/a.mid", std::nullopt},
+        {"file://localhost", std::nullopt},
+        {"file:relative.mid", std::nullopt},
+        {"file:", std::nullopt},
+        {"http://example.org/a.mid", std::nullopt},
+        {"/music/file:///a.mid", std::nullopt},
+        {"file.mid", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const UriRow& row : rows) {
+        const std::optional<QString> path = localPathOfUri(decodeFileName(row.uri));
+        ASSERT_EQ(path.has_value(), row.path.has_value()) << row.uri;
+        if (path) {
+            EXPECT_EQ(encodeFileName(*path), *row.path) << row.uri;
+        }
+        // A parameter that is no local URI is a path as it stands.
+        EXPECT_EQ(encodeFileName(pathOfParameter(decodeFileName(row.uri))),
+                  row.path.value_or(QByteArray(row.uri)))
+            << row.uri;
+    }
 }
 
 } // namespace

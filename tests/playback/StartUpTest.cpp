@@ -1,5 +1,7 @@
 #include "PlayerFixture.h"
 
+#include <QUrl>
+
 namespace {
 
 using StartUp = PlayerFixture;
@@ -92,6 +94,20 @@ TEST_F(StartUp, AFirstFileThatCannotBeOpenedIsReportedAndNothingPlays) {
         EXPECT_FALSE(control->isEnabled());
     EXPECT_TRUE(CloseAfterPlay);
     EXPECT_FALSE(form->Timer2->Enabled());
+}
+
+TEST_F(StartUp, FileUrisAreThePathsTheyNameAndNeverTheSwitch) {
+    const QString a = midi("my song.mid", 500);
+    const QString uri = QUrl::fromLocalFile(a).toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(uri.contains(QStringLiteral("%20")));
+    start({uri, QStringLiteral("file:///close")});
+    ASSERT_EQ(form->cmbPaths->count(), 2);
+    EXPECT_EQ(form->cmbPaths->itemText(0), a);
+    EXPECT_EQ(name(0), QStringLiteral("my song.mid"));
+    EXPECT_EQ(form->cmbPaths->itemText(1), QStringLiteral("/close"));
+    EXPECT_FALSE(CloseAfterPlay);
+    EXPECT_TRUE(stopped());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("my song.mid - Quavero"));
 }
 
 TEST_F(StartUp, EmptyParametersAreSkipped) {
