@@ -6,8 +6,6 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bash "$here/scripts/install-deps.sh" run
 bash "$here/scripts/build.sh" "$here/build" -DQUAVERO_BUILD_TESTS=OFF >&2
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-    echo "quavero: no display found (DISPLAY is not set); starting on Qt's offscreen platform" >&2
-    export QT_QPA_PLATFORM=offscreen
-fi
+# Without a display the player says so and ends with status 1; QT_QPA_PLATFORM=offscreen runs it
+# without one.
 exec "$here/build/src/app/quavero" "$@"

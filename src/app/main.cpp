@@ -1,4 +1,6 @@
+#include "app/ApplicationStart.h"
 #include "media/synth/SoundFontLocator.h"
+#include "playback/CommandLine.h"
 #include "settings/TRegistry.h"
 #include "ui/TApplication.h"
 #include "ui/TForm1.h"
@@ -25,12 +27,14 @@ std::string soundFontSetting() {
 } // namespace
 
 int main(int argc, char** argv) {
-    TApplication application(argc, argv);
-    application.SetTitle(QStringLiteral("Quavero"));
+    // Every parameter is the player's, read as the bytes the system gave.
+    const QStringList parameters = quavero::playback::parametersOfCommandLine(argc, argv);
+    if (!quavero::app::displayAvailable())
+        return quavero::app::startFailureStatus;
+    const std::unique_ptr<TApplication> application =
+        quavero::app::startApplication(argc > 0 ? argv[0] : nullptr);
+    application->SetTitle(QStringLiteral("Quavero"));
     quavero::media::setSoundFontSettingReader(soundFontSetting);
-
-    QStringList parameters = application.arguments();
-    parameters.removeFirst();
 
     // The main window first (its creation step runs here, before anything is visible), then
     // the two dialogs, hidden until the menu shows them.
@@ -38,8 +42,8 @@ int main(int argc, char** argv) {
     TfrmAbout aboutWindow(&mainWindow);
     TfrmDel cleanupWindow(&mainWindow);
 
-    if (application.Terminated())
+    if (application->Terminated())
         return 0;
     mainWindow.show();
-    return application.exec();
+    return application->exec();
 }

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QWidget>
+#include <cstdio>
 
 TApplication* Application = nullptr;
 
@@ -68,8 +69,19 @@ void TApplication::HandleException(std::exception_ptr error) {
     } catch (...) {
         message = QStringLiteral("Unknown error");
     }
+    const QString text = errorBoxText(message);
+    if (hasNoScreenToShowBoxes()) {
+        std::fprintf(stderr, "quavero: %s: %s\n", title_.toUtf8().constData(),
+                     text.toUtf8().constData());
+        std::fflush(stderr);
+    }
     QWidget* parent = activeModalWidget() ? activeModalWidget() : activeWindow();
-    dialogs_->showErrorBox(parent, title_, errorBoxText(message));
+    dialogs_->showErrorBox(parent, title_, text);
+}
+
+bool TApplication::hasNoScreenToShowBoxes() {
+    const QString platform = platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
 std::unique_ptr<quavero::ui::DialogProvider>

@@ -116,8 +116,5 @@ inline std::string describe(const QList<QByteArray>& arguments) {
 }
 
 inline std::string describe(const ChildProcess& child) {
-    static const char* const outcomes[] = {"exited", "was killed by a signal",
-                                           "hung and was killed", "did not start"};
-    return std::string("the shell ") + outcomes[static_cast<int>(child.outcome)] + " (code " +
-           std::to_string(child.exitCode) + "); stderr: " + child.standardError.toStdString();
+    return "the shell " + child.outcomeText() + "; stderr: " + child.standardError.toStdString();
 }

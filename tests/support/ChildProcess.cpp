@@ -20,10 +20,26 @@ QByteArray readWhole(const QByteArray& path) {
 
 } // namespace
 
+std::string ChildProcess::outcomeText() const {
+    switch (outcome) {
+    case Outcome::Exited:
+        return "exited with status " + std::to_string(exitCode);
+    case Outcome::Signalled:
+        return "was killed by a signal";
+    case Outcome::Hung:
+        return "hung and was killed";
+    case Outcome::StoppedAtError:
+        return "reported the awaited error and was stopped";
+    case Outcome::NotStarted:
+        break;
+    }
+    return "did not start";
+}
+
 ChildProcess ChildProcess::run(const QByteArray& program, const QList<QByteArray>& arguments,
                                const QMap<QByteArray, QByteArray>& environment,
                                const QByteArray& workingFolder, const QByteArray& captureFolder,
-                               int hangLimitSeconds) {
+                               int hangLimitSeconds, const QByteArray& stopAtError) {
     ChildProcess child;
 
     QList<QByteArray> argvBytes{program};
@@ -39,8 +55,10 @@ ChildProcess ChildProcess::run(const QByteArray& program, const QList<QByteArray
         if (!environment.contains(variable.left(variable.indexOf('='))))
             environmentBytes << variable;
     }
-    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
-        environmentBytes << it.key() + '=' + it.value();
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+        if (!it.value().isNull())
+            environmentBytes << it.key() + '=' + it.value();
+    }
     std::vector<char*> envp;
     for (QByteArray& variable : environmentBytes)
         envp.push_back(variable.data());
@@ -70,16 +88,18 @@ ChildProcess ChildProcess::run(const QByteArray& program, const QList<QByteArray
             break;
         if (done < 0)
             return child;
-        if (std::chrono::steady_clock::now() > giveUp) {
+        const bool errorShown =
+            !stopAtError.isEmpty() && readWhole(errorPath).contains(stopAtError);
+        if (errorShown || std::chrono::steady_clock::now() > giveUp) {
             ::kill(child.pid, SIGKILL);
             ::waitpid(child.pid, &status, 0);
-            child.outcome = Outcome::Hung;
+            child.outcome = errorShown ? Outcome::StoppedAtError : Outcome::Hung;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (child.outcome == Outcome::Hung) {
-        // Killed by the guard above; what it wrote so far helps to see where it stopped.
+    if (child.outcome == Outcome::Hung || child.outcome == Outcome::StoppedAtError) {
+        // Killed above; what it wrote so far helps to see where it stopped.
     } else if (WIFEXITED(status)) {
         child.outcome = Outcome::Exited;
         child.exitCode = WEXITSTATUS(status);
