@@ -4,8 +4,10 @@
 
 namespace quavero::media {
 
-// Marks the audio callback's thread while it runs, so that a debug build catches a path that
-// allocates, locks or does I/O being reached from the callback.
+// Marks a real-time section (the audio callback) on its thread while it runs. Nothing in such a
+// section may allocate, free, lock or do I/O: the test build (assertions on) catches a blocking
+// call through assertNotRealTime, and the device tests link an allocation hook that fails every
+// allocation made while a guard is active.
 class RealTimeGuard {
 public:
     RealTimeGuard() { active() = true; }
@@ -14,6 +16,19 @@ public:
     RealTimeGuard& operator=(const RealTimeGuard&) = delete;
 
     static bool isActive() { return active(); }
+
+    // An assertion (so only in builds that keep them, the test build among them) that the
+    // calling thread is in no real-time section. The section is left before the assertion
+    // fails, since reporting the failure allocates and the tests' allocation hook would
+    // otherwise report that instead.
+    static void assertInactive() {
+#ifndef NDEBUG
+        if (active()) {
+            active() = false;
+            assert(false && "blocking call on the audio callback");
+        }
+#endif
+    }
 
 private:
     static bool& active() {
@@ -24,7 +39,7 @@ private:
 
 // Placed at the top of functions that allocate or block.
 inline void assertNotRealTime() {
-    assert(!RealTimeGuard::isActive() && "blocking call on the audio callback");
+    RealTimeGuard::assertInactive();
 }
 
 } // namespace quavero::media
