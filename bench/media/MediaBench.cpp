@@ -462,12 +462,15 @@ void realtimeSection() {
         player.Play();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const double cpuBefore = cpuSeconds();
+        const std::int64_t underrunsBefore = output->underrunCount();
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(5));
         const double share = (cpuSeconds() - cpuBefore) / secondsSince(start);
-        std::printf("  %-28s %.2f %% of one core (position after: %lld ms; resident %ld MB)\n",
+        std::printf("  %-28s %.2f %% of one core (position after: %lld ms; resident %ld MB; "
+                    "underruns %lld)\n",
                     label, share * 100, static_cast<long long>(player.Position()),
-                    residentKilobytes() / 1024);
+                    residentKilobytes() / 1024,
+                    static_cast<long long>(output->underrunCount() - underrunsBefore));
         player.Stop();
     }
     const double cpuBefore = cpuSeconds();

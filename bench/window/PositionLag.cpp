@@ -3,6 +3,7 @@
 // device's Position with the time since Play. Prints the spread; the refresh itself adds up to
 // one period (100 ms) on top, and the sound device its own buffer.
 #include "media/device/TMediaPlayer.h"
+#include "media/engine/AudioOutput.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
     std::sort(lags.begin(), lags.end());
     const double median = lags[lags.size() / 2];
     std::printf("position lag behind wall clock over %zu refreshes: min %.0f ms, median %.0f ms, "
-                "max %.0f ms\n",
-                lags.size(), lags.front(), median, lags.back());
+                "max %.0f ms; underruns %lld\n",
+                lags.size(), lags.front(), median, lags.back(),
+                static_cast<long long>(player.output().underrunCount()));
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "MediaTestSupport.h"
+#include "RealTimeAllocationHook.h"
 #include "media/device/EMCIDeviceError.h"
 #include "media/device/TMediaPlayer.h"
 #include "media/engine/NullAudioOutput.h"
@@ -477,6 +478,57 @@ TEST(MidiDeviceRealTimeTest, ANullOutputPlaysAMidiFileToTheEnd) {
     ASSERT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
     EXPECT_EQ(device.Position(), 300);
     EXPECT_EQ(device.Mode(), mpStopped);
+}
+
+} // namespace
+
+namespace {
+
+// Running out of memory on the render thread, here in the chase of a seek and of a Play that
+// has to set the state up anew, fails that seek or that Play only: the sound stops, the device
+// says so, and it goes on working.
+TEST(MidiDeviceRealTimeTest, RunningOutOfMemoryInAChaseFailsThatSeekOrPlayOnly) {
+    if (!soundFontAvailable()) {
+        GTEST_SKIP() << "no General MIDI SoundFont installed (fluid-soundfont-gm)";
+    }
+    QTemporaryDir folder;
+    MidiFileBuilder file = millisecondFile();
+    file.event(0, {0xC0, 40})
+        .event(0, {0xB0, 7, 90})
+        .noteOn(0, 0, 60, 100)
+        .noteOff(400, 0, 60)
+        .endOfTrack(100);
+    writeBytes(folder.filePath("oom.mid"), file.bytes());
+    auto output = std::make_shared<quavero::media::NullAudioOutput>(44100);
+    TMediaPlayer device(nullptr, output);
+    std::vector<TMPNotifyValues> notices;
+    device.OnNotify = [&] { notices.push_back(device.NotifyValue()); };
+    device.SetFileName(folder.filePath("oom.mid"));
+    device.Open();
+    device.SetPosition(200); // the SoundFont and the instruments are loaded by now
+    ASSERT_EQ(device.Error(), 0);
+    const auto failTheRenderThreadsNextAllocation = [&] {
+        output->runOnRenderSide([] { quavero::testing::failNextAllocationOnThisThread(); },
+                                quavero::media::AudioOutput::Wait::untilApplied);
+    };
+
+    failTheRenderThreadsNextAllocation();
+    device.SetPosition(300);
+    EXPECT_EQ(device.Error(), TMediaPlayer::errorSeekFailed);
+    EXPECT_EQ(device.Mode(), mpStopped);
+
+    failTheRenderThreadsNextAllocation();
+    device.Play();
+    waitForNotice(notices);
+    EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvFailure});
+    EXPECT_EQ(device.Error(), TMediaPlayer::errorPlaybackFailed);
+    EXPECT_EQ(device.Mode(), mpStopped);
+
+    notices.clear();
+    device.Play();
+    waitForNotice(notices);
+    EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
+    EXPECT_EQ(device.Position(), 500);
 }
 
 } // namespace

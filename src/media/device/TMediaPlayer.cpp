@@ -81,7 +81,18 @@ void TMediaPlayer::playbackEnded(std::uint64_t playId, PlaybackOutcome outcome) 
         return;
     }
     pendingPlayId_ = 0;
-    notifyValue_ = outcome == PlaybackOutcome::reachedEnd ? nvSuccessful : nvAborted;
+    switch (outcome) {
+    case PlaybackOutcome::reachedEnd:
+        notifyValue_ = nvSuccessful;
+        break;
+    case PlaybackOutcome::outputTakenOver:
+        notifyValue_ = nvAborted;
+        break;
+    case PlaybackOutcome::failed:
+        notifyValue_ = nvFailure;
+        error_ = errorPlaybackFailed;
+        break;
+    }
     if (OnNotify) {
         OnNotify();
     }

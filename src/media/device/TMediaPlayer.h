@@ -43,7 +43,8 @@ enum TMPNotifyValues { nvSuccessful = 1, nvSuperseded = 2, nvAborted = 4, nvFail
 // Every operation but Play has completed when it returns. Play returns at once; exactly one
 // notice follows it, posted to the UI thread and delivered after the running handler returns:
 // nvSuccessful when playback reached the end, nvAborted when a Stop, a seek, a new Play or the
-// closing of the device came first.
+// closing of the device came first, nvFailure when the render side failed (out of memory, say)
+// and stopped the sound.
 class TMediaPlayer : public QObject {
     Q_OBJECT
 public:
@@ -92,7 +93,8 @@ public:
 
     // Codes kept in Error().
     static constexpr int errorUnsupportedTimeFormat = 1; // lengths stay in milliseconds
-    static constexpr int errorSeekFailed = 2;            // the file could not be reopened
+    static constexpr int errorSeekFailed = 2;            // the source could not move there
+    static constexpr int errorPlaybackFailed = 3; // the render side failed and stopped the sound
 
 private:
     void requireOpen() const;

@@ -38,6 +38,10 @@ public:
 
     // Any thread: every frame below this running index has been taken by the sound device.
     virtual std::int64_t playedFrameIndex() const = 0;
+
+    // Any thread: how often the sound device found fewer frames ready than it asked for while a
+    // source was streaming (it then plays silence in their place).
+    virtual std::int64_t underrunCount() const = 0;
 };
 
 } // namespace quavero::media

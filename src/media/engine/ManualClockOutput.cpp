@@ -1,9 +1,11 @@
 #include "media/engine/ManualClockOutput.h"
 
+#include "media/engine/RenderFailureBoundary.h"
 #include "media/engine/RenderSource.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace quavero::media {
 
@@ -16,10 +18,10 @@ ManualClockOutput::ManualClockOutput(int sampleRate, Capture capture)
       block_(static_cast<std::size_t>(manualBlockFrames) * 2) {}
 
 void ManualClockOutput::attach(std::shared_ptr<RenderSource> source) {
-    if (source_ && source_ != source) {
-        source_->detachedFromOutput();
+    std::shared_ptr<RenderSource> previous = std::exchange(source_, std::move(source));
+    if (previous && previous != source_) {
+        runWithinRenderBoundary(previous, [&] { previous->detachedFromOutput(); });
     }
-    source_ = std::move(source);
 }
 
 void ManualClockOutput::detach(const RenderSource& source) {
@@ -29,20 +31,21 @@ void ManualClockOutput::detach(const RenderSource& source) {
 }
 
 void ManualClockOutput::runOnRenderSide(std::function<void()> change, Wait) {
-    change();
+    runWithinRenderBoundary(source_, change);
 }
 
 void ManualClockOutput::advanceFrames(std::int64_t frames) {
     // Keep the source alive even if a change made from its own callbacks detaches it.
     std::shared_ptr<RenderSource> source = source_;
     if (source) {
-        source->playedUpTo(playedFrames_);
+        runWithinRenderBoundary(source, [&] { source->playedUpTo(playedFrames_); });
     }
     while (frames > 0) {
         const int count = static_cast<int>(std::min<std::int64_t>(frames, manualBlockFrames));
         int produced = 0;
         if (source) {
-            produced = source->render(block_.data(), count, playedFrames_);
+            runWithinRenderBoundary(
+                source, [&] { produced = source->render(block_.data(), count, playedFrames_); });
         }
         std::memset(block_.data() + produced * 2, 0,
                     sizeof(float) * 2 * static_cast<std::size_t>(count - produced));
@@ -52,7 +55,7 @@ void ManualClockOutput::advanceFrames(std::int64_t frames) {
         playedFrames_ += count;
         frames -= count;
         if (source) {
-            source->playedUpTo(playedFrames_);
+            runWithinRenderBoundary(source, [&] { source->playedUpTo(playedFrames_); });
         }
         source = source_;
     }

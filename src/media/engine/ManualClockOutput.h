@@ -24,6 +24,8 @@ public:
     std::int64_t producedFrameIndex() const override { return playedFrames_; }
     void discardQueuedFrames() override {}
     std::int64_t playedFrameIndex() const override { return playedFrames_; }
+    // None: every frame is rendered as it is played.
+    std::int64_t underrunCount() const override { return 0; }
 
     // Renders and plays that many frames (silence where the source gives nothing).
     void advanceFrames(std::int64_t frames);

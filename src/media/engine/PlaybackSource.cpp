@@ -64,12 +64,14 @@ void PlaybackSource::startPlaying(std::uint64_t playId, AutoRewindMode autoRewin
     if (autoRewind == AutoRewindMode::on && from >= lengthFrames_) {
         from = 0;
     }
+    startingPlayId_ = playId;
     if (from != renderPosition_ || contentNeedsMove_) {
         // A source that cannot move plays on from where it stands; only a seek reports it.
         moveContentTo(from);
         renderPosition_ = from;
         contentNeedsMove_ = false;
     }
+    startingPlayId_ = 0;
     // The tail of an earlier end may still be queued; the new play starts clean.
     output_.discardQueuedFrames();
     tailDone_ = true;
@@ -202,6 +204,29 @@ void PlaybackSource::detachedFromOutput() {
     tailDone_ = true;
     if (abandonedPlay != 0 && endHandler_) {
         endHandler_(abandonedPlay, PlaybackOutcome::outputTakenOver);
+    }
+}
+
+void PlaybackSource::renderFailed() {
+    output_.discardQueuedFrames();
+    std::uint64_t failedPlay = 0;
+    {
+        std::lock_guard lock(mutex_);
+        failedPlay = renderPlayId_ != 0 ? renderPlayId_ : startingPlayId_;
+        if (renderPlayId_ != 0) {
+            stopLocked();
+        }
+        if (failedPlay != 0 && requestedPlayId_ == failedPlay) {
+            requestedPlayId_ = 0;
+        }
+    }
+    startingPlayId_ = 0;
+    tailDone_ = true;
+    // Whatever the failure left half done (a chase, a synthesizer's reset) is done anew by the
+    // next start; cutting the sound now could fail the same way.
+    contentNeedsMove_ = true;
+    if (failedPlay != 0 && endHandler_) {
+        endHandler_(failedPlay, PlaybackOutcome::failed);
     }
 }
 

@@ -10,7 +10,9 @@ namespace quavero::media {
 
 class AudioOutput;
 
-enum class PlaybackOutcome { reachedEnd, outputTakenOver };
+// How a Play ended by itself: at the end, taken over by another source on the output, or stopped
+// by a failure on the render side.
+enum class PlaybackOutcome { reachedEnd, outputTakenOver, failed };
 enum class AutoRewindMode { off, on };
 // Whether a seek reached its target; a source that cannot move (a file that could not be
 // reopened) says so, and stands where it could.
@@ -57,6 +59,7 @@ public:
     int render(float* out, int frames, std::int64_t firstFrameIndex) override;
     void playedUpTo(std::int64_t playedFrameIndex) override;
     void detachedFromOutput() override;
+    void renderFailed() override;
 
 protected:
     // Renders exactly `frames` frames of the content from renderPosition() on.
@@ -85,8 +88,9 @@ private:
     bool renderedToEnd_ = false;
     bool detached_ = false; // another source took the output: nothing of this is rendered
     bool tailDone_ = true;
-    bool contentNeedsMove_ = false;  // the sound was cut: the next start sets the content up anew
-    std::int64_t endFrameIndex_ = 0; // output index just after the last frame of the content
+    bool contentNeedsMove_ = false;    // the sound was cut: the next start sets the content up anew
+    std::int64_t endFrameIndex_ = 0;   // output index just after the last frame of the content
+    std::uint64_t startingPlayId_ = 0; // the play whose start is running, so a failure names it
 
     // Shared between the UI and the render side.
     mutable std::mutex mutex_;

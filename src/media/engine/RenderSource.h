@@ -21,6 +21,11 @@ public:
 
     // Another source took the output over: this one will not be rendered any more.
     virtual void detachedFromOutput() = 0;
+
+    // Something the render side ran for this source threw (such as running out of memory in a
+    // seek's chase): the source stops sounding, drops what it had queued and tells whoever
+    // plays it. It may throw in turn; the output then gives up on telling anyone.
+    virtual void renderFailed() = 0;
 };
 
 } // namespace quavero::media

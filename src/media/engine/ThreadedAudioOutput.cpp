@@ -1,11 +1,13 @@
 #include "media/engine/ThreadedAudioOutput.h"
 
 #include "media/engine/RealTimeGuard.h"
+#include "media/engine/RenderFailureBoundary.h"
 #include "media/engine/RenderSource.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace quavero::media {
 
@@ -35,10 +37,11 @@ void ThreadedAudioOutput::stopRendering() {
 void ThreadedAudioOutput::attach(std::shared_ptr<RenderSource> source) {
     runOnRenderSide(
         [this, source = std::move(source)]() mutable {
-            if (source_ && source_ != source) {
-                source_->detachedFromOutput();
+            std::shared_ptr<RenderSource> previous = std::exchange(source_, std::move(source));
+            if (previous && previous != source_) {
+                // What the old source does about it is its own affair, not the new one's.
+                runWithinRenderBoundary(previous, [&] { previous->detachedFromOutput(); });
             }
-            source_ = std::move(source);
         },
         Wait::untilApplied);
 }
@@ -47,11 +50,17 @@ void ThreadedAudioOutput::detach(const RenderSource& source) {
     runOnRenderSide(
         [this, &source] {
             if (source_.get() == &source) {
-                ring_.discardQueued();
+                discardQueuedFrames();
                 source_.reset();
             }
         },
         Wait::untilApplied);
+}
+
+void ThreadedAudioOutput::discardQueuedFrames() {
+    // First, so that the callback does not count the emptied ring as an underrun.
+    streaming_.store(false, std::memory_order_release);
+    ring_.discardQueued();
 }
 
 void ThreadedAudioOutput::runOnRenderSide(std::function<void()> change, Wait wait) {
@@ -75,7 +84,7 @@ void ThreadedAudioOutput::applyPendingChanges(std::unique_lock<std::mutex>& lock
         Change change = std::move(changes_.front());
         changes_.pop_front();
         lock.unlock();
-        change.apply();
+        runWithinRenderBoundary(source_, change.apply);
         change.apply = nullptr; // what it captured goes here, not under the lock
         lock.lock();
         appliedTicket_ = change.ticket;
@@ -91,20 +100,7 @@ void ThreadedAudioOutput::renderLoop() {
 
         bool busy = false;
         if (source_) {
-            while (ring_.freeFrames() >= blockFrames) {
-                const int produced =
-                    source_->render(block_.data(), blockFrames, ring_.writeIndex());
-                ring_.write(block_.data(), produced);
-                if (produced < blockFrames) {
-                    break;
-                }
-                // Let waiting changes in between blocks: a Stop must not wait for a full ring.
-                std::lock_guard peek(mutex_);
-                if (!changes_.empty() || quit_) {
-                    break;
-                }
-            }
-            source_->playedUpTo(ring_.readIndex());
+            runWithinRenderBoundary(source_, [this] { renderAhead(); });
             busy = ring_.readIndex() < ring_.writeIndex();
         }
 
@@ -122,10 +118,35 @@ void ThreadedAudioOutput::renderLoop() {
     source_.reset();
 }
 
+void ThreadedAudioOutput::renderAhead() {
+    while (ring_.freeFrames() >= blockFrames) {
+        const int produced = source_->render(block_.data(), blockFrames, ring_.writeIndex());
+        ring_.write(block_.data(), produced);
+        if (produced < blockFrames) {
+            // The source has ended or stopped: the ring runs dry as it should.
+            streaming_.store(false, std::memory_order_release);
+            break;
+        }
+        // Let waiting changes in between blocks: a Stop must not wait for a full ring.
+        std::lock_guard peek(mutex_);
+        if (!changes_.empty() || quit_) {
+            break;
+        }
+    }
+    // A ring the source has filled is a stream; from now on a short ring is an underrun.
+    if (ring_.freeFrames() < blockFrames) {
+        streaming_.store(true, std::memory_order_release);
+    }
+    source_->playedUpTo(ring_.readIndex());
+}
+
 void ThreadedAudioOutput::consume(float* out, int frames) {
     RealTimeGuard guard;
     const int copied = ring_.read(out, frames);
     if (copied < frames) {
+        if (streaming_.load(std::memory_order_acquire)) {
+            underruns_.fetch_add(1, std::memory_order_relaxed);
+        }
         std::memset(out + copied * 2, 0,
                     sizeof(float) * 2 * static_cast<std::size_t>(frames - copied));
     }

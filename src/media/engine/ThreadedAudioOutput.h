@@ -3,6 +3,7 @@
 #include "media/engine/AudioOutput.h"
 #include "media/engine/FrameRing.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,8 +26,11 @@ public:
     void detach(const RenderSource& source) override;
     void runOnRenderSide(std::function<void()> change, Wait wait) override;
     std::int64_t producedFrameIndex() const override { return ring_.writeIndex(); }
-    void discardQueuedFrames() override { ring_.discardQueued(); }
+    void discardQueuedFrames() override;
     std::int64_t playedFrameIndex() const override { return ring_.readIndex(); }
+    std::int64_t underrunCount() const override {
+        return underruns_.load(std::memory_order_relaxed);
+    }
 
     // About 93 ms at 44.1 kHz: enough to ride over a sample load or a seek's chase on the
     // render thread, small enough that a new Play is heard at once.
@@ -50,10 +54,16 @@ private:
     };
 
     void renderLoop();
+    void renderAhead();
     void applyPendingChanges(std::unique_lock<std::mutex>& lock);
 
     int sampleRate_;
     FrameRing ring_;
+    // Set by the render side once the source has filled the ring, cleared when it gives less
+    // than a block or its frames are dropped: only then is a short ring in the callback an
+    // underrun, not the start or the end of a Play.
+    std::atomic<bool> streaming_{false};
+    std::atomic<std::int64_t> underruns_{0};
     std::vector<float> block_;
     std::shared_ptr<RenderSource> source_; // render side only
 
