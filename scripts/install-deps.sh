@@ -7,13 +7,14 @@ purpose=${1:-run}
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libsqlite3-dev libfluidsynth-dev libsdl2-dev libsndfile1-dev
+    qt6-base-dev libsqlite3-dev libfluidsynth-dev libsdl2-dev libsndfile1-dev libsoxr-dev
     fluid-soundfont-gm fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
     xvfb xauth x11-utils
 )
 case "$purpose" in
-    test) packages+=(libgtest-dev libgmock-dev xdotool clang-14 clang-format-14 libbenchmark-dev) ;;
-    bench) packages+=(libbenchmark-dev fluidsynth sox libgtest-dev libgmock-dev) ;;
+    test) packages+=(libgtest-dev libgmock-dev xdotool clang-14 clang-format-14 libbenchmark-dev
+                     libsamplerate0-dev) ;;
+    bench) packages+=(libbenchmark-dev fluidsynth sox libsamplerate0-dev libgtest-dev libgmock-dev) ;;
 esac
 
 missing=()

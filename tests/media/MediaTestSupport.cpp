@@ -13,29 +13,73 @@
 
 namespace mediatest {
 
-void writeSineWave(const QString& path, const SineWave& wave) {
+namespace {
+SNDFILE* createWave(const QString& path, int sampleRate, int channels, int format) {
     SF_INFO info{};
-    info.samplerate = wave.sampleRate;
-    info.channels = wave.channels;
-    info.format = wave.format != 0 ? wave.format : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = format != 0 ? format : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (file == nullptr) {
         throw std::runtime_error(std::string("cannot write the wave: ") + sf_strerror(nullptr));
     }
+    return file;
+}
+
+// The mask lies 20 bytes into the body of the extensible format chunk.
+void overwriteChannelMask(const QString& path, std::uint32_t mask) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        throw std::runtime_error("cannot reopen the wave");
+    }
+    const qsizetype format = file.read(256).indexOf("fmt ");
+    if (format < 0) {
+        throw std::runtime_error("the wave has no format chunk");
+    }
+    const char bytes[4] = {static_cast<char>(mask), static_cast<char>(mask >> 8),
+                           static_cast<char>(mask >> 16), static_cast<char>(mask >> 24)};
+    file.seek(format + 8 + 20);
+    file.write(bytes, 4);
+}
+} // namespace
+
+void writeSineWave(const QString& path, const SineWave& wave) {
+    SNDFILE* file = createWave(path, wave.sampleRate, wave.channels, wave.format);
+    if (!wave.channelMap.empty()) {
+        std::vector<int> map = wave.channelMap;
+        if (sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map.data(),
+                       static_cast<int>(sizeof(int) * map.size())) != SF_TRUE) {
+            sf_close(file);
+            throw std::runtime_error("libsndfile took no channel map for the wave");
+        }
+    }
+    std::vector<double> frequencies = wave.channelFrequencies;
+    frequencies.resize(static_cast<std::size_t>(wave.channels),
+                       wave.channelFrequencies.empty() ? wave.frequency : 0.0);
     constexpr std::int64_t chunk = 4096;
     std::vector<float> samples(static_cast<std::size_t>(chunk * wave.channels));
     for (std::int64_t start = 0; start < wave.frames; start += chunk) {
         const std::int64_t count = std::min(chunk, wave.frames - start);
         for (std::int64_t i = 0; i < count; ++i) {
             const double t = static_cast<double>(start + i) / wave.sampleRate;
-            const float value =
-                static_cast<float>(wave.amplitude * std::sin(2 * M_PI * wave.frequency * t));
             for (int c = 0; c < wave.channels; ++c) {
-                samples[static_cast<std::size_t>(i * wave.channels + c)] = value;
+                const double frequency = frequencies[static_cast<std::size_t>(c)];
+                samples[static_cast<std::size_t>(i * wave.channels + c)] =
+                    static_cast<float>(wave.amplitude * std::sin(2 * M_PI * frequency * t));
             }
         }
         sf_writef_float(file, samples.data(), count);
     }
+    sf_close(file);
+    if (wave.rawChannelMask) {
+        overwriteChannelMask(path, *wave.rawChannelMask);
+    }
+}
+
+void writeWaveSamples(const QString& path, int sampleRate, int channels, int format,
+                      const std::vector<float>& samples) {
+    SNDFILE* file = createWave(path, sampleRate, channels, format);
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()) / channels);
     sf_close(file);
 }
 
@@ -178,6 +222,41 @@ double rmsOf(const std::vector<float>& samples, int channel) {
         ++count;
     }
     return count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+double ToneFit::levelDecibels(double expectedAmplitude) const {
+    return 20 * std::log10(amplitude / expectedAmplitude);
+}
+
+double ToneFit::residualDecibels() const {
+    return 20 * std::log10(residualRms / (amplitude / std::sqrt(2.0)));
+}
+
+ToneFit fitTone(const std::vector<float>& samples, int channel, double frequency, int sampleRate,
+                std::int64_t firstFrame, std::int64_t frames) {
+    auto sampleAt = [&](std::int64_t frame) {
+        return static_cast<double>(
+            samples.at(static_cast<std::size_t>(frame) * 2 + static_cast<std::size_t>(channel)));
+    };
+    const double step = 2 * M_PI * frequency / sampleRate;
+    double cosine = 0;
+    double sine = 0;
+    for (std::int64_t i = firstFrame; i < firstFrame + frames; ++i) {
+        cosine += sampleAt(i) * std::cos(step * static_cast<double>(i));
+        sine += sampleAt(i) * std::sin(step * static_cast<double>(i));
+    }
+    cosine *= 2.0 / static_cast<double>(frames);
+    sine *= 2.0 / static_cast<double>(frames);
+    double residual = 0;
+    for (std::int64_t i = firstFrame; i < firstFrame + frames; ++i) {
+        const double tone = cosine * std::cos(step * static_cast<double>(i)) +
+                            sine * std::sin(step * static_cast<double>(i));
+        residual += (sampleAt(i) - tone) * (sampleAt(i) - tone);
+    }
+    ToneFit fit;
+    fit.amplitude = std::hypot(cosine, sine);
+    fit.residualRms = std::sqrt(residual / static_cast<double>(frames));
+    return fit;
 }
 
 std::int64_t firstFrameAbove(const std::vector<float>& samples, float threshold) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,20 @@ struct SineWave {
     double amplitude = 0.5;
     std::int64_t frames = 44100;
     int format = 0; // 0: WAV, 16-bit PCM
+    // A tone of its own in each channel where given (one per channel), else `frequency` in all.
+    std::vector<double> channelFrequencies = {};
+    // libsndfile's channel map (SF_CHANNEL_MAP_*), written as the WAVE_FORMAT_EXTENSIBLE channel
+    // mask (format SF_FORMAT_WAVEX); empty: none written.
+    std::vector<int> channelMap = {};
+    // Written over the channel mask afterwards (format SF_FORMAT_WAVEX), for masks libsndfile
+    // would not write itself: fewer positions than channels, or none (0).
+    std::optional<std::uint32_t> rawChannelMask = {};
 };
 void writeSineWave(const QString& path, const SineWave& wave);
+// A wave of exactly these interleaved samples; a float encoding keeps them as they are, even
+// beyond full scale.
+void writeWaveSamples(const QString& path, int sampleRate, int channels, int format,
+                      const std::vector<float>& samples);
 void writeBytes(const QString& path, const std::vector<std::uint8_t>& bytes);
 
 // Builds standard MIDI files byte by byte: tracks of (delta, bytes) events.
@@ -79,6 +92,18 @@ double rmsOf(const std::vector<float>& samples, int channel = 0);
 std::int64_t firstFrameAbove(const std::vector<float>& samples, float threshold);
 // Frequency estimated from zero crossings of one channel.
 double zeroCrossingFrequency(const std::vector<float>& samples, int sampleRate, int channel = 0);
+// A tone found in one channel by a least-squares fit at its frequency over `frames` frames from
+// `firstFrame`: its amplitude, and the RMS of everything else (images, aliases, noise). Exact
+// when the span holds whole periods of every component, e.g. integer-Hz tones over one second.
+struct ToneFit {
+    double amplitude = 0;
+    double residualRms = 0;
+    double levelDecibels(double expectedAmplitude) const;
+    // Everything else against the tone's RMS.
+    double residualDecibels() const;
+};
+ToneFit fitTone(const std::vector<float>& samples, int channel, double frequency, int sampleRate,
+                std::int64_t firstFrame, std::int64_t frames);
 
 // The shared corpus folder, or an empty string when it is absent.
 std::string corpusDirectory(const std::string& name);

@@ -1,95 +1,115 @@
 #include "media/wave/StereoResampler.h"
 
+#include "media/engine/OpenFailure.h"
+#include "media/wave/StereoFrameInput.h"
+
 #include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <soxr.h>
 
 namespace quavero::media {
 
 namespace {
-constexpr std::int64_t windowCapacity = 2048;
-constexpr std::int64_t readFrames = 1024;
+constexpr int inputBlockFrames = 4096;
+constexpr int discardBlockFrames = 1024;
+// Input frames before a restart's target that fill the filter with the input's own samples:
+// the filter reaches about 130 input frames back on upsampling (measured: 256 frames agree with
+// playing through to 3e-7), and as many output frames back on downsampling. Twice that.
+constexpr std::int64_t prerollFrames = 512;
 } // namespace
 
-StereoResampler::StereoResampler(int inputRate, int outputRate, std::int64_t inputFrameCount)
-    : inputRate_(inputRate), outputRate_(outputRate), inputFrameCount_(inputFrameCount),
-      window_(static_cast<std::size_t>(windowCapacity) * 2) {}
+StereoResampler::StereoResampler(int inputRate, int outputRate, std::int64_t inputFrameCount,
+                                 StereoFrameInput& input)
+    : inputRate_(inputRate), outputRate_(outputRate),
+      inputFrameCount_(std::max<std::int64_t>(inputFrameCount, 0)),
+      inputPeriod_(inputRate / std::gcd(inputRate, outputRate)),
+      outputPeriod_(outputRate / std::gcd(inputRate, outputRate)), input_(input),
+      inputBlock_(static_cast<std::size_t>(inputBlockFrames) * 2),
+      discardBlock_(static_cast<std::size_t>(discardBlockFrames) * 2) {
+    prerollOutputFrames_ =
+        std::max<std::int64_t>(prerollFrames * outputRate_ / inputRate_, prerollFrames);
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
+    quality.passband_end = 0.95;
+    // One thread: the render thread is the only one that should work for playback.
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    soxr_error_t error = nullptr;
+    resampler_ = soxr_create(static_cast<double>(inputRate), static_cast<double>(outputRate), 2,
+                             &error, &io, &quality, &runtime);
+    if (resampler_ == nullptr || error != nullptr) {
+        soxr_delete(resampler_);
+        throw OpenFailure(OpenFailure::Reason::unsupportedSampleRate, {}, inputRate);
+    }
+    soxr_set_input_fn(resampler_, &StereoResampler::supplyInput, this, inputBlockFrames);
+}
 
-std::int64_t StereoResampler::outputLengthFor(std::int64_t inputFrames) const {
-    return (inputFrames * outputRate_ + inputRate_ - 1) / inputRate_;
+StereoResampler::~StereoResampler() {
+    soxr_delete(resampler_);
+}
+
+std::int64_t StereoResampler::outputLength() const {
+    return (inputFrameCount_ * outputRate_ + inputRate_ - 1) / inputRate_;
+}
+
+std::int64_t StereoResampler::restartPointFor(std::int64_t outputFrame) const {
+    // The last meeting point of the grids at least the preroll before the target.
+    const std::int64_t earliest = std::max<std::int64_t>(outputFrame - prerollOutputFrames_, 0);
+    return earliest / outputPeriod_ * outputPeriod_;
 }
 
 std::int64_t StereoResampler::inputStartFor(std::int64_t outputFrame) const {
-    // One frame of history before the interpolation point.
-    return std::max<std::int64_t>(outputFrame * inputRate_ / outputRate_ - 1, 0);
+    return restartPointFor(outputFrame) / outputPeriod_ * inputPeriod_;
 }
 
 void StereoResampler::restartAt(std::int64_t outputFrame) {
-    nextOutputFrame_ = outputFrame;
-    windowStart_ = inputStartFor(outputFrame);
-    windowFrames_ = 0;
-    inputRead_ = windowStart_;
-}
-
-float StereoResampler::sampleAt(std::int64_t inputFrame, int channel) const {
-    // The edges repeat the first and last frame; the window always covers what is asked.
-    inputFrame =
-        std::clamp<std::int64_t>(inputFrame, windowStart_, windowStart_ + windowFrames_ - 1);
-    return window_[static_cast<std::size_t>((inputFrame - windowStart_) * 2 + channel)];
-}
-
-void StereoResampler::ensureWindowCovers(std::int64_t first, std::int64_t last,
-                                         const InputReader& read) {
-    first = std::clamp<std::int64_t>(first, 0, std::max<std::int64_t>(inputFrameCount_ - 1, 0));
-    last = std::clamp<std::int64_t>(last, 0, std::max<std::int64_t>(inputFrameCount_ - 1, 0));
-    while (windowStart_ + windowFrames_ <= last && inputRead_ < inputFrameCount_) {
-        // Drop what lies before first, then append a read. With a high input rate the whole
-        // window may go, and the next pass drops what was read short of first.
-        const std::int64_t drop = std::clamp<std::int64_t>(first - windowStart_, 0, windowFrames_);
-        if (drop > 0) {
-            std::memmove(window_.data(), window_.data() + drop * 2,
-                         sizeof(float) * 2 * static_cast<std::size_t>(windowFrames_ - drop));
-            windowStart_ += drop;
-            windowFrames_ -= drop;
+    const std::int64_t restartPoint = restartPointFor(outputFrame);
+    soxr_clear(resampler_);
+    soxr_set_input_fn(resampler_, &StereoResampler::supplyInput, this, inputBlockFrames);
+    inputPosition_ = restartPoint / outputPeriod_ * inputPeriod_;
+    std::int64_t discard = outputFrame - restartPoint;
+    while (discard > 0) {
+        const int count = static_cast<int>(std::min<std::int64_t>(discard, discardBlockFrames));
+        const std::size_t done =
+            soxr_output(resampler_, discardBlock_.data(), static_cast<std::size_t>(count));
+        if (done == 0) {
+            break; // the input ended before the target: what follows is silence anyway
         }
-        const std::int64_t room = std::min(windowCapacity - windowFrames_, readFrames);
-        float* target = window_.data() + windowFrames_ * 2;
-        const std::int64_t wanted = std::min(room, inputFrameCount_ - inputRead_);
-        int got = read(target, static_cast<int>(wanted));
-        if (got < wanted) {
-            // A damaged file ends early: the rest is silence, so playing goes on to the length.
-            std::memset(target + got * 2, 0,
-                        sizeof(float) * 2 * static_cast<std::size_t>(wanted - got));
-            got = static_cast<int>(wanted);
-        }
-        windowFrames_ += got;
-        inputRead_ += got;
+        discard -= static_cast<std::int64_t>(done);
     }
 }
 
-void StereoResampler::produce(float* out, int frames, const InputReader& read) {
-    for (int i = 0; i < frames; ++i) {
-        const std::int64_t numerator = nextOutputFrame_ * inputRate_;
-        const std::int64_t base = numerator / outputRate_;
-        const float t =
-            static_cast<float>(numerator % outputRate_) / static_cast<float>(outputRate_);
-        if (base >= inputFrameCount_ || inputFrameCount_ == 0) {
-            out[2 * i] = out[2 * i + 1] = 0.0f;
-        } else {
-            ensureWindowCovers(base - 1, base + 2, read);
-            for (int channel = 0; channel < 2; ++channel) {
-                const float p0 = sampleAt(base - 1, channel);
-                const float p1 = sampleAt(base, channel);
-                const float p2 = sampleAt(base + 1, channel);
-                const float p3 = sampleAt(base + 2, channel);
-                // Catmull-Rom: passes through the samples, continuous slope.
-                const float a = -0.5f * p0 + 1.5f * p1 - 1.5f * p2 + 0.5f * p3;
-                const float b = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-                const float c = -0.5f * p0 + 0.5f * p2;
-                out[2 * i + channel] = ((a * t + b) * t + c) * t + p1;
-            }
-        }
-        ++nextOutputFrame_;
+std::size_t StereoResampler::supplyInput(void* self, const void** data, std::size_t requested) {
+    auto* resampler = static_cast<StereoResampler*>(self);
+    // A pointer with no frames tells the end of the input; a null pointer would be a failure.
+    *data = resampler->inputBlock_.data();
+    const std::int64_t left = resampler->inputFrameCount_ - resampler->inputPosition_;
+    const int wanted = static_cast<int>(
+        std::min<std::int64_t>({static_cast<std::int64_t>(requested), left, inputBlockFrames}));
+    if (wanted <= 0) {
+        return 0;
     }
+    float* block = resampler->inputBlock_.data();
+    const int got = resampler->input_.readStereo(block, wanted);
+    // A damaged file ends early: the rest is silence, so playing goes on to the length.
+    std::memset(block + static_cast<std::size_t>(got) * 2, 0,
+                sizeof(float) * 2 * static_cast<std::size_t>(wanted - got));
+    resampler->inputPosition_ += wanted;
+    return static_cast<std::size_t>(wanted);
+}
+
+void StereoResampler::produce(float* out, int frames) {
+    int done = 0;
+    while (done < frames) {
+        const std::size_t count = soxr_output(resampler_, out + static_cast<std::size_t>(done) * 2,
+                                              static_cast<std::size_t>(frames - done));
+        if (count == 0) {
+            break;
+        }
+        done += static_cast<int>(count);
+    }
+    std::memset(out + static_cast<std::size_t>(done) * 2, 0,
+                sizeof(float) * 2 * static_cast<std::size_t>(frames - done));
 }
 
 } // namespace quavero::media

@@ -1,46 +1,59 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
+
+struct soxr;
 
 namespace quavero::media {
 
-// Converts a stream of stereo frames from one rate to another by cubic (Catmull-Rom)
-// interpolation. The position is kept as an exact fraction, output frame k lying at input
-// frame k * inputRate / outputRate, so a long file never drifts and a seek lands on the same
-// samples as playing up to that point.
+class StereoFrameInput;
+
+// Converts stereo frames from one rate to another with libsoxr, at the recipe of `sox rate -h`
+// (20-bit precision, 95 % of the band kept, linear phase): images and aliases stay about 120 dB
+// below the signal.
+//
+// The ratio is fixed, so output frame k always lies at input frame k * inputRate / outputRate:
+// a long file never drifts. A restart can only begin where both grids meet (every
+// inputRate / gcd input frames), so restartAt() starts at such a point far enough before the
+// target for the filter to fill with the input's own samples, and drops what comes before the
+// target: the frames after a seek are the frames that playing through gives (to float rounding).
 class StereoResampler {
 public:
-    // Reads up to frames stereo frames of the input into out and returns how many it read.
-    using InputReader = std::function<int(float* out, int frames)>;
-
-    StereoResampler(int inputRate, int outputRate, std::int64_t inputFrameCount);
-
-    // The next output frame is `outputFrame`; the input must then stand at inputStartFor().
-    void restartAt(std::int64_t outputFrame);
-    std::int64_t inputStartFor(std::int64_t outputFrame) const;
-
-    // Produces frames output frames, reading the input as needed (silence past its end).
-    void produce(float* out, int frames, const InputReader& read);
+    // Raises OpenFailure when libsoxr cannot convert between the two rates.
+    StereoResampler(int inputRate, int outputRate, std::int64_t inputFrameCount,
+                    StereoFrameInput& input);
+    ~StereoResampler();
+    StereoResampler(const StereoResampler&) = delete;
+    StereoResampler& operator=(const StereoResampler&) = delete;
 
     // Output frames that cover the input.
-    std::int64_t outputLengthFor(std::int64_t inputFrames) const;
+    std::int64_t outputLength() const;
+
+    // Where the input must stand before restartAt(outputFrame).
+    std::int64_t inputStartFor(std::int64_t outputFrame) const;
+    // The input stands at inputStartFor(outputFrame): the next frame produced is outputFrame.
+    void restartAt(std::int64_t outputFrame);
+
+    // Produces frames output frames (silence once the input is used up).
+    void produce(float* out, int frames);
 
 private:
-    float sampleAt(std::int64_t inputFrame, int channel) const;
-    void ensureWindowCovers(std::int64_t first, std::int64_t last, const InputReader& read);
+    static std::size_t supplyInput(void* self, const void** data, std::size_t requested);
+    std::int64_t restartPointFor(std::int64_t outputFrame) const;
 
     std::int64_t inputRate_;
     std::int64_t outputRate_;
     std::int64_t inputFrameCount_;
-    std::int64_t nextOutputFrame_ = 0;
+    std::int64_t inputPeriod_;  // input frames from one meeting point of the grids to the next
+    std::int64_t outputPeriod_; // the same span in output frames
+    std::int64_t prerollOutputFrames_;
+    StereoFrameInput& input_;
+    soxr* resampler_ = nullptr;
 
-    // A sliding window of the input: frames windowStart_ .. windowStart_ + windowFrames_ - 1.
-    std::vector<float> window_;
-    std::int64_t windowStart_ = 0;
-    std::int64_t windowFrames_ = 0;
-    std::int64_t inputRead_ = 0; // the input's position
+    std::int64_t inputPosition_ = 0;  // next input frame handed to libsoxr
+    std::vector<float> inputBlock_;   // what libsoxr was handed last
+    std::vector<float> discardBlock_; // output before a restart's target
 };
 
 } // namespace quavero::media

@@ -2,6 +2,7 @@
 
 #include "media/engine/MediaFileAccess.h"
 #include "media/engine/OpenFailure.h"
+#include "media/wave/StereoDownmix.h"
 
 #include <algorithm>
 #include <sndfile.h>
@@ -25,6 +26,74 @@ std::string containerName(int format) {
         return info.name;
     }
     return {};
+}
+
+SpeakerPosition positionOf(int channelMapEntry) {
+    using P = SpeakerPosition;
+    switch (channelMapEntry) {
+    case SF_CHANNEL_MAP_LEFT:
+    case SF_CHANNEL_MAP_FRONT_LEFT:
+        return P::frontLeft;
+    case SF_CHANNEL_MAP_RIGHT:
+    case SF_CHANNEL_MAP_FRONT_RIGHT:
+        return P::frontRight;
+    case SF_CHANNEL_MAP_MONO:
+    case SF_CHANNEL_MAP_CENTER:
+    case SF_CHANNEL_MAP_FRONT_CENTER:
+        return P::frontCenter;
+    case SF_CHANNEL_MAP_LFE:
+        return P::lowFrequency;
+    case SF_CHANNEL_MAP_REAR_LEFT:
+        return P::backLeft;
+    case SF_CHANNEL_MAP_REAR_RIGHT:
+        return P::backRight;
+    case SF_CHANNEL_MAP_REAR_CENTER:
+        return P::backCenter;
+    case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
+        return P::frontLeftOfCenter;
+    case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+        return P::frontRightOfCenter;
+    case SF_CHANNEL_MAP_SIDE_LEFT:
+        return P::sideLeft;
+    case SF_CHANNEL_MAP_SIDE_RIGHT:
+        return P::sideRight;
+    case SF_CHANNEL_MAP_TOP_CENTER:
+        return P::topCenter;
+    case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+        return P::topFrontLeft;
+    case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
+        return P::topFrontRight;
+    case SF_CHANNEL_MAP_TOP_FRONT_CENTER:
+        return P::topFrontCenter;
+    case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+        return P::topBackLeft;
+    case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
+        return P::topBackRight;
+    case SF_CHANNEL_MAP_TOP_REAR_CENTER:
+        return P::topBackCenter;
+    default:
+        return P::unknown;
+    }
+}
+
+// libsndfile turns a WAVE_FORMAT_EXTENSIBLE channel mask into a channel map, with no position
+// for channels beyond the mask's bits; plain WAVE files and a mask of 0 have no map.
+std::vector<SpeakerPosition> speakerPositionsOf(SNDFILE* file, int channels) {
+    std::vector<int> map(static_cast<std::size_t>(channels), SF_CHANNEL_MAP_INVALID);
+    const bool mapped = sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                                   static_cast<int>(sizeof(int) * map.size())) == SF_TRUE;
+    std::vector<SpeakerPosition> positions;
+    bool anyKnown = false;
+    for (int entry : map) {
+        positions.push_back(positionOf(entry));
+        anyKnown = anyKnown || positions.back() != SpeakerPosition::unknown;
+    }
+    return mapped && anyKnown ? positions : StereoDownmix::standardLayout(channels);
+}
+
+bool holdsFloat(int format) {
+    const int encoding = format & SF_FORMAT_SUBMASK;
+    return encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
 }
 
 bool isWaveContainer(int format) {
@@ -75,14 +144,16 @@ std::unique_ptr<WaveFileReader> WaveFileReader::open(const std::filesystem::path
         refuse(Reason::damagedLength);
     }
     return std::unique_ptr<WaveFileReader>(
-        new WaveFileReader(file, spare, info.frames, info.samplerate, info.channels));
+        new WaveFileReader(file, spare, info.frames, info.samplerate, info.channels,
+                           speakerPositionsOf(file, info.channels), holdsFloat(info.format)));
 }
 
 WaveFileReader::WaveFileReader(sf_private_tag* file, int descriptor, std::int64_t frames, int rate,
-                               int channels)
+                               int channels, std::vector<SpeakerPosition> positions,
+                               bool holdsFloat)
     : file_(file), spareDescriptor_(descriptor), frameCount_(frames), sampleRate_(rate),
-      channelCount_(channels),
-      scratch_(static_cast<std::size_t>(chunkFrames) * static_cast<std::size_t>(channels)) {}
+      channelCount_(channels), speakerPositions_(std::move(positions)),
+      holdsFloatSamples_(holdsFloat) {}
 
 WaveFileReader::~WaveFileReader() {
     if (file_) {
@@ -93,38 +164,16 @@ WaveFileReader::~WaveFileReader() {
     }
 }
 
-int WaveFileReader::readStereo(float* out, int frames) {
-    if (file_ == nullptr) {
+int WaveFileReader::readFrames(float* out, int frames) {
+    if (file_ == nullptr || frames <= 0) {
         return 0;
     }
-    int done = 0;
-    while (done < frames) {
-        const int wanted = std::min(frames - done, chunkFrames);
-        const sf_count_t got = sf_readf_float(file_, scratch_.data(), wanted);
-        if (got <= 0) {
-            break;
-        }
-        const int count = static_cast<int>(got);
-        float* target = out + done * 2;
-        if (channelCount_ == 1) {
-            for (int i = 0; i < count; ++i) {
-                target[2 * i] = target[2 * i + 1] = scratch_[static_cast<std::size_t>(i)];
-            }
-        } else {
-            for (int i = 0; i < count; ++i) {
-                const std::size_t base =
-                    static_cast<std::size_t>(i) * static_cast<std::size_t>(channelCount_);
-                target[2 * i] = scratch_[base];
-                target[2 * i + 1] = scratch_[base + 1];
-            }
-        }
-        done += count;
-        position_ += count;
-        if (count < wanted) {
-            break;
-        }
+    const sf_count_t got = sf_readf_float(file_, out, frames);
+    if (got <= 0) {
+        return 0;
     }
-    return done;
+    position_ += got;
+    return static_cast<int>(got);
 }
 
 bool WaveFileReader::reopen() {
@@ -149,9 +198,12 @@ bool WaveFileReader::reopen() {
 }
 
 bool WaveFileReader::skipForward(std::int64_t frames) {
+    // Only encodings that cannot seek come here; the buffer is made on the first such seek.
+    skipBuffer_.resize(static_cast<std::size_t>(skipFrames) *
+                       static_cast<std::size_t>(channelCount_));
     while (frames > 0) {
-        const int wanted = static_cast<int>(std::min<std::int64_t>(frames, chunkFrames));
-        const sf_count_t got = sf_readf_float(file_, scratch_.data(), wanted);
+        const int wanted = static_cast<int>(std::min<std::int64_t>(frames, skipFrames));
+        const sf_count_t got = sf_readf_float(file_, skipBuffer_.data(), wanted);
         if (got <= 0) {
             break; // damaged or shorter than it said: stand at what could be read
         }

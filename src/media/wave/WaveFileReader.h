@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/wave/SpeakerPosition.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -9,9 +11,8 @@ struct sf_private_tag;
 
 namespace quavero::media {
 
-// A wave file streamed through libsndfile, read as stereo float frames (mono doubled, more
-// than two channels: the first two, the front pair). Reads happen on the render side only;
-// memory stays the same however long the file is.
+// A wave file streamed through libsndfile, read as float frames of all its channels. Reads
+// happen on the render side only; memory stays the same however long the file is.
 class WaveFileReader {
 public:
     // Opens and checks the file; raises OpenFailure when it cannot be played.
@@ -24,20 +25,25 @@ public:
     int sampleRate() const { return sampleRate_; }
     int channelCount() const { return channelCount_; }
     std::int64_t position() const { return position_; }
+    // One position per channel: from the file's channel mask where it has one, otherwise the
+    // standard layout for its channel count.
+    const std::vector<SpeakerPosition>& speakerPositions() const { return speakerPositions_; }
+    // Float encodings can hold samples beyond full scale (and NaNs); integer ones cannot.
+    bool holdsFloatSamples() const { return holdsFloatSamples_; }
 
-    // Reads up to frames stereo frames at the position; returns how many were read (fewer at the
-    // end of the data or where the file is damaged).
-    int readStereo(float* out, int frames);
+    // Reads up to frames frames at the position into out (channelCount() samples a frame);
+    // returns how many were read (fewer at the end of the data or where the file is damaged).
+    int readFrames(float* out, int frames);
     // Moves to frame. Encodings that cannot seek (GSM 6.10) are reopened and decoded forward.
     // Returns false when the file could not be reopened.
     bool seek(std::int64_t frame);
 
-    // Frames per read; readStereo splits larger requests.
-    static constexpr int chunkFrames = 1024;
+    // Frames per read while decoding forward to a seek's target.
+    static constexpr int skipFrames = 1024;
 
 private:
     WaveFileReader(sf_private_tag* file, int descriptor, std::int64_t frames, int rate,
-                   int channels);
+                   int channels, std::vector<SpeakerPosition> positions, bool holdsFloat);
     bool reopen();
     bool skipForward(std::int64_t frames);
 
@@ -46,8 +52,10 @@ private:
     std::int64_t frameCount_;
     int sampleRate_;
     int channelCount_;
+    std::vector<SpeakerPosition> speakerPositions_;
+    bool holdsFloatSamples_;
     std::int64_t position_ = 0;
-    std::vector<float> scratch_; // chunkFrames frames of the file's channels
+    std::vector<float> skipBuffer_; // skipFrames frames of the file's channels
 };
 
 } // namespace quavero::media

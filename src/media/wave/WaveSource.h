@@ -7,11 +7,11 @@
 
 namespace quavero::media {
 
-class WaveFileReader;
 class StereoResampler;
+class WaveStereoStream;
 
-// Plays a wave file: streamed from disk on the render side, converted to the output's rate
-// when the file's differs.
+// Plays a wave file: streamed from disk on the render side, folded into stereo, converted to the
+// output's rate when the file's differs, and never beyond full scale.
 class WaveSource : public PlaybackSource {
 public:
     // Raises OpenFailure when the file cannot be played.
@@ -24,10 +24,10 @@ protected:
     void cutSound() override {}
 
 private:
-    WaveSource(AudioOutput& output, std::unique_ptr<WaveFileReader> reader,
-               std::int64_t lengthFrames);
+    WaveSource(AudioOutput& output, std::unique_ptr<WaveStereoStream> stream,
+               std::unique_ptr<StereoResampler> resampler, std::int64_t lengthFrames);
 
-    std::unique_ptr<WaveFileReader> reader_;
+    std::unique_ptr<WaveStereoStream> stream_;
     std::unique_ptr<StereoResampler> resampler_; // null when the rates agree
 };
 
