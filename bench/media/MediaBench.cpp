@@ -422,25 +422,7 @@ void renderSection() {
                     "ours/theirs %.2f\n",
                     audioSeconds / theirs, theirs / ours);
     }
-    for (int rate : {44100, 22050}) {
-        const QString wave = writeSine(QString("speed-%1.wav").arg(rate), rate, 2, 60);
-        auto waveOutput = std::make_shared<ManualClockOutput>(44100);
-        TMediaPlayer wavePlayer(nullptr, waveOutput);
-        wavePlayer.SetFileName(wave);
-        wavePlayer.Open();
-        wavePlayer.Play();
-        const double before = cpuSeconds();
-        waveOutput->advanceMilliseconds(wavePlayer.Length());
-        const double waveCpu = cpuSeconds() - before;
-        std::printf("  60 s wave at %d Hz to 44100 Hz float: ours %.0f x real time", rate,
-                    60 / waveCpu);
-        if (commandExists("sox")) {
-            const double sox = runAndMeasure("sox " + wave.toStdString() +
-                                             " -r 44100 -e floating-point -b 32 -t raw /dev/null");
-            std::printf("; sox %.0f x; ours/sox %.2f", 60 / sox, sox / waveCpu);
-        }
-        std::printf("\n");
-    }
+    // The wave path's conversion and decoding, beside sox, are in quavero_wave_bench.
 }
 
 void realtimeSection() {
