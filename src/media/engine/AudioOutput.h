@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/engine/RenderSide.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,10 +33,10 @@ public:
     virtual void runOnRenderSide(std::function<void()> change, Wait wait) = 0;
 
     // Render side: the running index of the next frame a source renders.
-    virtual std::int64_t producedFrameIndex() const = 0;
+    virtual std::int64_t producedFrameIndex() const QUAVERO_REQUIRES(renderSide) = 0;
     // Render side: frames rendered but not yet played are dropped, so what was rendered ahead
     // is not heard.
-    virtual void discardQueuedFrames() = 0;
+    virtual void discardQueuedFrames() QUAVERO_REQUIRES(renderSide) = 0;
 
     // Any thread: every frame below this running index has been taken by the sound device.
     virtual std::int64_t playedFrameIndex() const = 0;

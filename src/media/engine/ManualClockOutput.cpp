@@ -18,34 +18,41 @@ ManualClockOutput::ManualClockOutput(int sampleRate, Capture capture)
       block_(static_cast<std::size_t>(manualBlockFrames) * 2) {}
 
 void ManualClockOutput::attach(std::shared_ptr<RenderSource> source) {
+    assertOnRenderSide(); // the caller's thread is this output's render side
     std::shared_ptr<RenderSource> previous = std::exchange(source_, std::move(source));
     if (previous && previous != source_) {
-        runWithinRenderBoundary(previous, [&] { previous->detachedFromOutput(); });
+        runWithinRenderBoundary(
+            previous, [&]() QUAVERO_REQUIRES(renderSide) { previous->detachedFromOutput(); });
     }
 }
 
 void ManualClockOutput::detach(const RenderSource& source) {
+    assertOnRenderSide();
     if (source_.get() == &source) {
         source_.reset();
     }
 }
 
 void ManualClockOutput::runOnRenderSide(std::function<void()> change, Wait) {
+    assertOnRenderSide();
     runWithinRenderBoundary(source_, change);
 }
 
 void ManualClockOutput::advanceFrames(std::int64_t frames) {
+    assertOnRenderSide();
     // Keep the source alive even if a change made from its own callbacks detaches it.
     std::shared_ptr<RenderSource> source = source_;
     if (source) {
-        runWithinRenderBoundary(source, [&] { source->playedUpTo(playedFrames_); });
+        runWithinRenderBoundary(
+            source, [&]() QUAVERO_REQUIRES(renderSide) { source->playedUpTo(playedFrames_); });
     }
     while (frames > 0) {
         const int count = static_cast<int>(std::min<std::int64_t>(frames, manualBlockFrames));
         int produced = 0;
         if (source) {
-            runWithinRenderBoundary(
-                source, [&] { produced = source->render(block_.data(), count, playedFrames_); });
+            runWithinRenderBoundary(source, [&]() QUAVERO_REQUIRES(renderSide) {
+                produced = source->render(block_.data(), count, playedFrames_);
+            });
         }
         std::memset(block_.data() + produced * 2, 0,
                     sizeof(float) * 2 * static_cast<std::size_t>(count - produced));
@@ -55,7 +62,8 @@ void ManualClockOutput::advanceFrames(std::int64_t frames) {
         playedFrames_ += count;
         frames -= count;
         if (source) {
-            runWithinRenderBoundary(source, [&] { source->playedUpTo(playedFrames_); });
+            runWithinRenderBoundary(
+                source, [&]() QUAVERO_REQUIRES(renderSide) { source->playedUpTo(playedFrames_); });
         }
         source = source_;
     }

@@ -11,6 +11,8 @@ namespace quavero::media {
 // The test seam: an output on which nothing runs by itself. Changes are applied at once on the
 // calling thread, and advanceFrames renders and "plays" frames synchronously, so a test decides
 // exactly how much time passes and can look at every sample that was played.
+//
+// Threads. The one thread that uses it (the test's) is its render side as well as its UI side.
 class ManualClockOutput : public AudioOutput {
 public:
     enum class Capture { off, on };
@@ -21,8 +23,10 @@ public:
     void attach(std::shared_ptr<RenderSource> source) override;
     void detach(const RenderSource& source) override;
     void runOnRenderSide(std::function<void()> change, Wait wait) override;
-    std::int64_t producedFrameIndex() const override { return playedFrames_; }
-    void discardQueuedFrames() override {}
+    std::int64_t producedFrameIndex() const override QUAVERO_REQUIRES(renderSide) {
+        return playedFrames_;
+    }
+    void discardQueuedFrames() override QUAVERO_REQUIRES(renderSide) {}
     std::int64_t playedFrameIndex() const override { return playedFrames_; }
     // None: every frame is rendered as it is played.
     std::int64_t underrunCount() const override { return 0; }
@@ -42,8 +46,8 @@ private:
     Capture capture_;
     std::int64_t playedFrames_ = 0;
     std::int64_t millisecondRemainder_ = 0; // in thousandths of a frame
-    std::shared_ptr<RenderSource> source_;
-    std::vector<float> block_;
+    std::shared_ptr<RenderSource> source_ QUAVERO_GUARDED_BY(renderSide);
+    std::vector<float> block_ QUAVERO_GUARDED_BY(renderSide);
     std::vector<float> captured_;
 };
 

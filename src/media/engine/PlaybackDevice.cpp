@@ -10,6 +10,7 @@ PlaybackDevice::PlaybackDevice(std::shared_ptr<AudioOutput> output,
     output_->attach(source_);
     output_->runOnRenderSide(
         [weak = std::weak_ptr<PlaybackSource>(source_)] {
+            assertOnRenderSide();
             if (auto source = weak.lock()) {
                 source->prepareAhead();
             }
@@ -29,14 +30,21 @@ int PlaybackDevice::sampleRate() const {
 void PlaybackDevice::play(std::uint64_t playId, AutoRewindMode autoRewind) {
     source_->markPlayRequested(playId);
     output_->runOnRenderSide(
-        [source = source_, playId, autoRewind] { source->startPlaying(playId, autoRewind); },
+        [source = source_, playId, autoRewind] {
+            assertOnRenderSide();
+            source->startPlaying(playId, autoRewind);
+        },
         AudioOutput::Wait::no);
 }
 
 void PlaybackDevice::stop() {
     source_->markStopRequested();
-    output_->runOnRenderSide([source = source_] { source->stopPlaying(); },
-                             AudioOutput::Wait::untilApplied);
+    output_->runOnRenderSide(
+        [source = source_] {
+            assertOnRenderSide();
+            source->stopPlaying();
+        },
+        AudioOutput::Wait::untilApplied);
 }
 
 SeekResult PlaybackDevice::seek(std::int64_t frame) {
@@ -44,8 +52,12 @@ SeekResult PlaybackDevice::seek(std::int64_t frame) {
     // Set by the change, which has run when the wait returns; a change the closing output
     // dropped moved nothing.
     SeekResult result = SeekResult::failed;
-    output_->runOnRenderSide([source = source_, frame, &result] { result = source->seekTo(frame); },
-                             AudioOutput::Wait::untilApplied);
+    output_->runOnRenderSide(
+        [source = source_, frame, &result] {
+            assertOnRenderSide();
+            result = source->seekTo(frame);
+        },
+        AudioOutput::Wait::untilApplied);
     return result;
 }
 

@@ -12,22 +12,22 @@ PlaybackSource::PlaybackSource(AudioOutput& output, std::int64_t lengthFrames)
 PlaybackSource::~PlaybackSource() = default;
 
 void PlaybackSource::markPlayRequested(std::uint64_t playId) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     requestedPlayId_ = playId;
 }
 
 void PlaybackSource::markStopRequested() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     requestedPlayId_ = 0;
 }
 
 bool PlaybackSource::isPlaying() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return requestedPlayId_ != 0;
 }
 
 std::int64_t PlaybackSource::heardPosition() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return heardPositionLocked();
 }
 
@@ -43,7 +43,7 @@ void PlaybackSource::startPlaying(std::uint64_t playId, AutoRewindMode autoRewin
     std::int64_t from = 0;
     if (detached_) {
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             if (requestedPlayId_ == playId) {
                 requestedPlayId_ = 0;
             }
@@ -54,7 +54,7 @@ void PlaybackSource::startPlaying(std::uint64_t playId, AutoRewindMode autoRewin
         return;
     }
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (renderPlayId_ != 0) {
             renderPlayId_ = playId;
             return;
@@ -77,7 +77,7 @@ void PlaybackSource::startPlaying(std::uint64_t playId, AutoRewindMode autoRewin
     tailDone_ = true;
     renderedToEnd_ = false;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         renderPlayId_ = playId;
         segmentStartIndex_ = output_.producedFrameIndex();
         segmentStartPosition_ = from;
@@ -97,7 +97,7 @@ void PlaybackSource::stopPlaying() {
     output_.discardQueuedFrames();
     bool wasSounding = false;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         wasSounding = renderPlayId_ != 0 || !tailDone_;
         if (renderPlayId_ != 0) {
             stopLocked();
@@ -114,7 +114,7 @@ SeekResult PlaybackSource::seekTo(std::int64_t frame) {
     stopPlaying();
     frame = std::clamp<std::int64_t>(frame, 0, lengthFrames_);
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stoppedPosition_ = frame;
     }
     SeekResult result = SeekResult::reached;
@@ -129,7 +129,7 @@ SeekResult PlaybackSource::seekTo(std::int64_t frame) {
 int PlaybackSource::render(float* out, int frames, std::int64_t firstFrameIndex) {
     bool playing = false;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         playing = renderPlayId_ != 0;
     }
     int produced = 0;
@@ -142,7 +142,7 @@ int PlaybackSource::render(float* out, int frames, std::int64_t firstFrameIndex)
             produced = count;
         }
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             segmentRenderedFrames_ += count;
         }
         if (renderPosition_ >= lengthFrames_) {
@@ -165,7 +165,7 @@ int PlaybackSource::render(float* out, int frames, std::int64_t firstFrameIndex)
 void PlaybackSource::playedUpTo(std::int64_t playedFrameIndex) {
     std::uint64_t finishedPlay = 0;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (renderPlayId_ == 0) {
             return;
         }
@@ -192,7 +192,7 @@ void PlaybackSource::detachedFromOutput() {
     detached_ = true;
     std::uint64_t abandonedPlay = 0;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (renderPlayId_ != 0) {
             abandonedPlay = renderPlayId_;
             stopLocked();
@@ -211,7 +211,7 @@ void PlaybackSource::renderFailed() {
     output_.discardQueuedFrames();
     std::uint64_t failedPlay = 0;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         failedPlay = renderPlayId_ != 0 ? renderPlayId_ : startingPlayId_;
         if (renderPlayId_ != 0) {
             stopLocked();

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "media/engine/Mutex.h"
+#include "media/engine/RenderSide.h"
 #include "media/engine/RenderSource.h"
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 namespace quavero::media {
 
@@ -24,8 +25,13 @@ using PlaybackEndHandler = std::function<void(std::uint64_t playId, PlaybackOutc
 
 // The render side of an open file: what it plays, where it stands, and the bookkeeping that maps
 // the output's played frames back to a position in the file. Positions are in frames at the
-// output's rate. The start*/stop*/seek* members run on the render side (the device sends them
-// through AudioOutput::runOnRenderSide); the queries may be called from the UI thread.
+// output's rate.
+//
+// Threads. The start, stop and seek members and everything a subclass does run on the render
+// side (the device sends them through AudioOutput::runOnRenderSide), which alone owns the
+// content and its render position. The UI thread marks requests and asks where the listener
+// is; what both sides see lies under mutex_. The end handler is set before the source is
+// attached and called on the render side only.
 class PlaybackSource : public RenderSource {
 public:
     PlaybackSource(AudioOutput& output, std::int64_t lengthFrames);
@@ -42,64 +48,73 @@ public:
     // Render side, once the source is attached: the device sends it without waiting, so that
     // slow preparations (a synthesizer's reset, loading instruments) happen while the user has
     // not pressed Play yet, and never in Open.
-    virtual void prepareAhead() {}
+    virtual void prepareAhead() QUAVERO_REQUIRES(renderSide) {}
 
     // Render side. A play while playing only takes over the new id and goes on seamlessly.
-    void startPlaying(std::uint64_t playId, AutoRewindMode autoRewind);
+    void startPlaying(std::uint64_t playId, AutoRewindMode autoRewind) QUAVERO_REQUIRES(renderSide);
     // Render side: cuts the sound and stands where the listener is.
-    void stopPlaying();
+    void stopPlaying() QUAVERO_REQUIRES(renderSide);
     // Render side: stops, and stands at frame (clamped to 0..length).
-    SeekResult seekTo(std::int64_t frame);
+    SeekResult seekTo(std::int64_t frame) QUAVERO_REQUIRES(renderSide);
 
     // Any thread.
     bool isPlaying() const;
     std::int64_t heardPosition() const;
 
     // RenderSource
-    int render(float* out, int frames, std::int64_t firstFrameIndex) override;
-    void playedUpTo(std::int64_t playedFrameIndex) override;
-    void detachedFromOutput() override;
-    void renderFailed() override;
+    int render(float* out, int frames, std::int64_t firstFrameIndex) override
+        QUAVERO_REQUIRES(renderSide);
+    void playedUpTo(std::int64_t playedFrameIndex) override QUAVERO_REQUIRES(renderSide);
+    void detachedFromOutput() override QUAVERO_REQUIRES(renderSide);
+    void renderFailed() override QUAVERO_REQUIRES(renderSide);
 
 protected:
     // Renders exactly `frames` frames of the content from renderPosition() on.
-    virtual void renderContent(float* out, int frames) = 0;
+    virtual void renderContent(float* out, int frames) QUAVERO_REQUIRES(renderSide) = 0;
     // Renders what still sounds after the end (a synthesizer's release); returns the frames
     // produced, 0 when there is nothing more. The default has no tail.
-    virtual int renderTail(float* out, int frames);
+    virtual int renderTail(float* out, int frames) QUAVERO_REQUIRES(renderSide);
     // Moves the content to frame (the next renderContent starts there), leaving no sound.
-    virtual SeekResult moveContentTo(std::int64_t frame) = 0;
+    virtual SeekResult moveContentTo(std::int64_t frame) QUAVERO_REQUIRES(renderSide) = 0;
     // Silences at once whatever sounds.
-    virtual void cutSound() = 0;
+    virtual void cutSound() QUAVERO_REQUIRES(renderSide) = 0;
 
-    std::int64_t renderPosition() const { return renderPosition_; }
+    std::int64_t renderPosition() const QUAVERO_REQUIRES(renderSide) { return renderPosition_; }
     AudioOutput& output() const { return output_; }
 
 private:
-    std::int64_t heardPositionLocked() const;
-    void stopLocked(); // render side, with mutex_ held
+    std::int64_t heardPositionLocked() const QUAVERO_REQUIRES(mutex_);
+    void stopLocked() QUAVERO_REQUIRES(renderSide, mutex_);
 
     AudioOutput& output_;
     const std::int64_t lengthFrames_;
     PlaybackEndHandler endHandler_;
 
-    // Render side only.
-    std::int64_t renderPosition_ = 0; // next frame of the content to render
-    bool renderedToEnd_ = false;
-    bool detached_ = false; // another source took the output: nothing of this is rendered
-    bool tailDone_ = true;
-    bool contentNeedsMove_ = false;    // the sound was cut: the next start sets the content up anew
-    std::int64_t endFrameIndex_ = 0;   // output index just after the last frame of the content
-    std::uint64_t startingPlayId_ = 0; // the play whose start is running, so a failure names it
+    // The render side's own.
+    // Next frame of the content to render.
+    std::int64_t renderPosition_ QUAVERO_GUARDED_BY(renderSide) = 0;
+    bool renderedToEnd_ QUAVERO_GUARDED_BY(renderSide) = false;
+    // Another source took the output: nothing of this is rendered.
+    bool detached_ QUAVERO_GUARDED_BY(renderSide) = false;
+    bool tailDone_ QUAVERO_GUARDED_BY(renderSide) = true;
+    // The sound was cut: the next start sets the content up anew.
+    bool contentNeedsMove_ QUAVERO_GUARDED_BY(renderSide) = false;
+    // Output index just after the last frame of the content.
+    std::int64_t endFrameIndex_ QUAVERO_GUARDED_BY(renderSide) = 0;
+    // The play whose start is running, so that a failure names it.
+    std::uint64_t startingPlayId_ QUAVERO_GUARDED_BY(renderSide) = 0;
 
     // Shared between the UI and the render side.
-    mutable std::mutex mutex_;
-    std::uint64_t requestedPlayId_ = 0;     // 0 when the UI side counts the device as stopped
-    std::uint64_t renderPlayId_ = 0;        // the play being rendered; 0 when none
-    std::int64_t segmentStartIndex_ = 0;    // output index of the segment's first frame
-    std::int64_t segmentStartPosition_ = 0; // content frame the segment started at
-    std::int64_t segmentRenderedFrames_ = 0;
-    std::int64_t stoppedPosition_ = 0;
+    mutable Mutex mutex_;
+    // 0 when the UI side counts the device as stopped.
+    std::uint64_t requestedPlayId_ QUAVERO_GUARDED_BY(mutex_) = 0;
+    // The play being rendered; 0 when none.
+    std::uint64_t renderPlayId_ QUAVERO_GUARDED_BY(mutex_) = 0;
+    // Output index of the segment's first frame, and the content frame it started at.
+    std::int64_t segmentStartIndex_ QUAVERO_GUARDED_BY(mutex_) = 0;
+    std::int64_t segmentStartPosition_ QUAVERO_GUARDED_BY(mutex_) = 0;
+    std::int64_t segmentRenderedFrames_ QUAVERO_GUARDED_BY(mutex_) = 0;
+    std::int64_t stoppedPosition_ QUAVERO_GUARDED_BY(mutex_) = 0;
 };
 
 } // namespace quavero::media

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/engine/RenderSide.h"
 #include "media/engine/RenderSource.h"
 
 #include <memory>
@@ -12,7 +13,8 @@ namespace quavero::media {
 // caller in the middle of a step. The failure goes to the source attached once the work has
 // stopped (`attached` is read then), which stops sounding and reports it.
 template <typename Work>
-void runWithinRenderBoundary(const std::shared_ptr<RenderSource>& attached, Work&& work) noexcept {
+void runWithinRenderBoundary(const std::shared_ptr<RenderSource>& attached, Work&& work) noexcept
+    QUAVERO_REQUIRES(renderSide) {
     try {
         std::forward<Work>(work)();
     } catch (...) {

@@ -25,7 +25,7 @@ void ThreadedAudioOutput::startRendering() {
 
 void ThreadedAudioOutput::stopRendering() {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         quit_ = true;
     }
     wakeRenderer_.notify_all();
@@ -37,10 +37,13 @@ void ThreadedAudioOutput::stopRendering() {
 void ThreadedAudioOutput::attach(std::shared_ptr<RenderSource> source) {
     runOnRenderSide(
         [this, source = std::move(source)]() mutable {
+            assertOnRenderSide();
             std::shared_ptr<RenderSource> previous = std::exchange(source_, std::move(source));
             if (previous && previous != source_) {
                 // What the old source does about it is its own affair, not the new one's.
-                runWithinRenderBoundary(previous, [&] { previous->detachedFromOutput(); });
+                runWithinRenderBoundary(previous, [&]() QUAVERO_REQUIRES(renderSide) {
+                    previous->detachedFromOutput();
+                });
             }
         },
         Wait::untilApplied);
@@ -49,6 +52,7 @@ void ThreadedAudioOutput::attach(std::shared_ptr<RenderSource> source) {
 void ThreadedAudioOutput::detach(const RenderSource& source) {
     runOnRenderSide(
         [this, &source] {
+            assertOnRenderSide();
             if (source_.get() == &source) {
                 discardQueuedFrames();
                 source_.reset();
@@ -65,42 +69,44 @@ void ThreadedAudioOutput::discardQueuedFrames() {
 
 void ThreadedAudioOutput::runOnRenderSide(std::function<void()> change, Wait wait) {
     assertNotRealTime();
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     if (quit_) {
         return;
     }
     const std::uint64_t ticket = nextTicket_++;
     changes_.push_back({std::move(change), ticket});
     wakeRenderer_.notify_all();
-    if (wait == Wait::untilApplied) {
-        // Only the change having run ends the wait: it may refer to the caller's locals. A
-        // closing output still applies every change queued before it closed.
-        changeApplied_.wait(lock, [&] { return appliedTicket_ >= ticket; });
+    // Only the change having run ends the wait: it may refer to the caller's locals. A closing
+    // output still applies every change queued before it closed.
+    while (wait == Wait::untilApplied && appliedTicket_ < ticket) {
+        changeApplied_.wait(lock);
     }
 }
 
-void ThreadedAudioOutput::applyPendingChanges(std::unique_lock<std::mutex>& lock) {
+void ThreadedAudioOutput::applyPendingChanges() {
     while (!changes_.empty()) {
         Change change = std::move(changes_.front());
         changes_.pop_front();
-        lock.unlock();
+        mutex_.unlock();
         runWithinRenderBoundary(source_, change.apply);
         change.apply = nullptr; // what it captured goes here, not under the lock
-        lock.lock();
+        mutex_.lock();
         appliedTicket_ = change.ticket;
         changeApplied_.notify_all();
     }
 }
 
 void ThreadedAudioOutput::renderLoop() {
-    std::unique_lock lock(mutex_);
+    assertOnRenderSide();
+    MutexLock lock(mutex_);
     while (!quit_) {
-        applyPendingChanges(lock);
+        applyPendingChanges();
         lock.unlock();
 
         bool busy = false;
         if (source_) {
-            runWithinRenderBoundary(source_, [this] { renderAhead(); });
+            runWithinRenderBoundary(source_,
+                                    [this]() QUAVERO_REQUIRES(renderSide) { renderAhead(); });
             busy = ring_.readIndex() < ring_.writeIndex();
         }
 
@@ -113,7 +119,7 @@ void ThreadedAudioOutput::renderLoop() {
         }
     }
     // Whatever is still queued is applied so that no caller waits for ever.
-    applyPendingChanges(lock);
+    applyPendingChanges();
     lock.unlock();
     source_.reset();
 }
@@ -128,7 +134,7 @@ void ThreadedAudioOutput::renderAhead() {
             break;
         }
         // Let waiting changes in between blocks: a Stop must not wait for a full ring.
-        std::lock_guard peek(mutex_);
+        MutexLock peek(mutex_);
         if (!changes_.empty() || quit_) {
             break;
         }

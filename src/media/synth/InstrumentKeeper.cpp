@@ -13,16 +13,15 @@ constexpr int keeperChannels = 2 * InstrumentKeeper::maximumHeld;
 
 InstrumentKeeper::InstrumentKeeper(std::string soundFontPath)
     : soundFontPath_(std::move(soundFontPath)) {
-    fluid_settings_t* settings = new_fluid_settings();
-    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(settings, "synth.midi-channels", keeperChannels);
-    fluid_settings_setint(settings, "synth.cpu-cores", 1);
+    settings_ = new_fluid_settings();
+    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings_, "synth.midi-channels", keeperChannels);
+    fluid_settings_setint(settings_, "synth.cpu-cores", 1);
     // It never renders: no effects, the smallest polyphony.
-    fluid_settings_setint(settings, "synth.reverb.active", 0);
-    fluid_settings_setint(settings, "synth.chorus.active", 0);
-    fluid_settings_setint(settings, "synth.polyphony", 1);
-    settings_ = settings;
-    synth_ = new_fluid_synth(settings);
+    fluid_settings_setint(settings_, "synth.reverb.active", 0);
+    fluid_settings_setint(settings_, "synth.chorus.active", 0);
+    fluid_settings_setint(settings_, "synth.polyphony", 1);
+    synth_ = new_fluid_synth(settings_);
     loading_ = std::async(std::launch::async, [this] { load(); }).share();
 }
 
@@ -31,7 +30,7 @@ InstrumentKeeper::~InstrumentKeeper() {
     if (synth_) {
         delete_fluid_synth(synth_);
     }
-    delete_fluid_settings(static_cast<fluid_settings_t*>(settings_));
+    delete_fluid_settings(settings_);
 }
 
 void InstrumentKeeper::load() {
@@ -45,7 +44,7 @@ void InstrumentKeeper::holdOnly(const std::vector<Instrument>& wanted) {
     if (synth_ == nullptr || soundFontId_ == FLUID_FAILED) {
         return;
     }
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::vector<Instrument> instruments;
     for (const Instrument& instrument : wanted) {
         if (std::find(instruments.begin(), instruments.end(), instrument) == instruments.end()) {

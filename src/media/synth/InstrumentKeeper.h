@@ -1,11 +1,13 @@
 #pragma once
 
+#include "media/engine/Mutex.h"
+
 #include <cstdint>
 #include <future>
-#include <mutex>
 #include <string>
 #include <vector>
 
+typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
 
 namespace quavero::media {
@@ -16,6 +18,10 @@ namespace quavero::media {
 // instrument). FluidSynth's sample cache is shared by every synthesizer of the process, so a
 // second synthesizer that never renders, with the instruments selected on its own channels,
 // keeps them in memory: the playing synthesizer's reset and chase then cost next to nothing.
+//
+// Threads. One keeper serves every player of the process that uses its SoundFont, so holdOnly
+// may come from several render sides at once: the keeper's synthesizer and what it holds are
+// used under mutex_ only. The load runs on a thread of its own; holdOnly waits for it first.
 class InstrumentKeeper {
 public:
     struct Instrument {
@@ -39,14 +45,15 @@ private:
     void load();
 
     std::string soundFontPath_;
+    fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
-    void* settings_ = nullptr; // fluid_settings_t, whose typedef clashes with nothing here
-    int soundFontId_ = -1;
+    int soundFontId_ = -1; // set by the load
     std::shared_future<void> loading_;
-    std::mutex mutex_;
-    int activeHalf_ = 0;        // which half of the channels holds the current set
-    int heldCount_[2] = {0, 0}; // channels in use in each half
-    std::vector<Instrument> held_;
+    Mutex mutex_;
+    // Which half of the channels holds the current set, and the channels in use in each half.
+    int activeHalf_ QUAVERO_GUARDED_BY(mutex_) = 0;
+    int heldCount_[2] QUAVERO_GUARDED_BY(mutex_) = {0, 0};
+    std::vector<Instrument> held_ QUAVERO_GUARDED_BY(mutex_);
 };
 
 } // namespace quavero::media

@@ -73,17 +73,17 @@ std::shared_ptr<MidiSource> MidiSource::open(AudioOutput& output,
     if (synthesizer->soundFontFailed()) {
         throw OpenFailure(Reason::soundFontUnloadable, soundFont);
     }
-    std::shared_ptr<MidiSource> source(
-        new MidiSource(output, std::move(sequence), std::move(synthesizer), lengthFrames));
-    source->keeper_ = SynthesizerPool::instance().keeper(soundFont);
-    return source;
+    return std::shared_ptr<MidiSource>(
+        new MidiSource(output, std::move(sequence), std::move(synthesizer),
+                       SynthesizerPool::instance().keeper(soundFont), lengthFrames));
 }
 
 MidiSource::MidiSource(AudioOutput& output, std::unique_ptr<Sequence> sequence,
-                       std::shared_ptr<Synthesizer> synthesizer, std::int64_t lengthFrames)
+                       std::shared_ptr<Synthesizer> synthesizer,
+                       std::shared_ptr<InstrumentKeeper> keeper, std::int64_t lengthFrames)
     : PlaybackSource(output, lengthFrames), sequence_(std::move(sequence)),
-      synthesizer_(std::move(synthesizer)), sampleRate_(output.sampleRate()),
-      scratch_(static_cast<std::size_t>(scratchFrames) * 2) {}
+      synthesizer_(std::move(synthesizer)), keeper_(std::move(keeper)),
+      sampleRate_(output.sampleRate()), scratch_(static_cast<std::size_t>(scratchFrames) * 2) {}
 
 MidiSource::~MidiSource() {
     if (synth_) {
@@ -188,7 +188,7 @@ void MidiSource::sendMessage(const midi::MidiMessage& message) {
 
 void MidiSource::renderSynth(float* out, int frames) {
     fluid_synth_write_float(synth_, frames, out, 0, 2, out, 1, 2);
-    synthesizer_->renderedFrames() += frames;
+    synthesizer_->countRendered(frames);
     limitPeaks(out, frames * 2);
 }
 

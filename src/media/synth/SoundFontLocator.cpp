@@ -1,16 +1,18 @@
 #include "media/synth/SoundFontLocator.h"
 
+#include "media/engine/Mutex.h"
+
 #include <fluidsynth.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <vector>
 
 namespace quavero::media {
 
 namespace {
-std::mutex readerMutex;
-std::function<std::string()> settingReader;
-SoundFontSearch searchMode = SoundFontSearch::settingThenSystem;
+// Set by the application and the tests, read at each Open.
+Mutex readerMutex;
+std::function<std::string()> settingReader QUAVERO_GUARDED_BY(readerMutex);
+SoundFontSearch searchMode QUAVERO_GUARDED_BY(readerMutex) = SoundFontSearch::settingThenSystem;
 
 bool isReadableFile(const std::string& path) {
     struct stat status {};
@@ -37,12 +39,12 @@ std::string fluidSynthDefaultSoundFont() {
 } // namespace
 
 void setSoundFontSettingReader(std::function<std::string()> reader) {
-    std::lock_guard lock(readerMutex);
+    MutexLock lock(readerMutex);
     settingReader = std::move(reader);
 }
 
 void setSoundFontSearch(SoundFontSearch search) {
-    std::lock_guard lock(readerMutex);
+    MutexLock lock(readerMutex);
     searchMode = search;
 }
 
@@ -50,7 +52,7 @@ std::string locateSoundFont() {
     std::string setting;
     SoundFontSearch search = SoundFontSearch::settingThenSystem;
     {
-        std::lock_guard lock(readerMutex);
+        MutexLock lock(readerMutex);
         if (settingReader) {
             setting = settingReader();
         }

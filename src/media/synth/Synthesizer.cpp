@@ -64,11 +64,6 @@ fluid_synth_t* Synthesizer::waitUntilLoaded() {
     return synth_;
 }
 
-bool Synthesizer::soundFontLoaded() {
-    loading_.wait();
-    return loaded_;
-}
-
 bool Synthesizer::soundFontFailed() const {
     return loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !loaded_;
 }

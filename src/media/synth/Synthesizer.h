@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/engine/RenderSide.h"
+
 #include <cstdint>
 #include <future>
 #include <string>
@@ -12,6 +14,10 @@ namespace quavero::media {
 // A FluidSynth instance with its SoundFont. The SoundFont loads on a background thread, so
 // opening a MIDI file never waits for it; the render side waits, once, when it first needs
 // the synthesizer.
+//
+// Threads. Made on the UI thread, loaded on a thread of its own, then rendered by the render
+// side of the one source that holds it. What the load sets (loaded_) is read only once the load
+// is known to have finished, through the future.
 class Synthesizer {
 public:
     Synthesizer(int sampleRate, std::string soundFontPath);
@@ -24,11 +30,12 @@ public:
 
     // Waits for the SoundFont; the synthesizer plays silence if it could not be loaded.
     fluid_synth_t* waitUntilLoaded();
-    bool soundFontLoaded();
     // Without waiting: the load has finished and failed.
     bool soundFontFailed() const;
-    // Frames rendered over the synthesizer's life (render side): its 64-frame block grid.
-    std::int64_t& renderedFrames() { return renderedFrames_; }
+    // Frames rendered over the synthesizer's life, which tell where its 64-frame block grid
+    // stands. The render side counts what it renders.
+    std::int64_t renderedFrames() const QUAVERO_REQUIRES(renderSide) { return renderedFrames_; }
+    void countRendered(int frames) QUAVERO_REQUIRES(renderSide) { renderedFrames_ += frames; }
 
     // A gain at which typical General MIDI files play at a normal listening level without
     // clipping (FluidSynth's own default of 0.2 is quiet).
@@ -42,7 +49,7 @@ private:
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     bool loaded_ = false;
-    std::int64_t renderedFrames_ = 0;
+    std::int64_t renderedFrames_ QUAVERO_GUARDED_BY(renderSide) = 0;
     std::shared_future<void> loading_;
 };
 

@@ -15,7 +15,7 @@ std::shared_ptr<Synthesizer> SynthesizerPool::acquire(int sampleRate,
                                                       const std::string& soundFontPath) {
     std::unique_ptr<Synthesizer> found;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         for (auto it = idle_.begin(); it != idle_.end(); ++it) {
             if ((*it)->sampleRate() == sampleRate && (*it)->soundFontPath() == soundFontPath) {
                 found = std::move(*it);
@@ -32,7 +32,7 @@ std::shared_ptr<Synthesizer> SynthesizerPool::acquire(int sampleRate,
 }
 
 std::shared_ptr<InstrumentKeeper> SynthesizerPool::keeper(const std::string& soundFontPath) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const auto& [path, keeper] : keepers_) {
         if (path == soundFontPath) {
             return keeper;
@@ -46,7 +46,7 @@ void SynthesizerPool::giveBack(Synthesizer* synthesizer) {
     std::unique_ptr<Synthesizer> returned(synthesizer);
     // Keep a few: one per open device is what a player needs.
     constexpr std::size_t kept = 4;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (idle_.size() < kept) {
         idle_.push_back(std::move(returned));
     }

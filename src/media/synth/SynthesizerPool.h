@@ -1,7 +1,8 @@
 #pragma once
 
+#include "media/engine/Mutex.h"
+
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,9 @@ class Synthesizer;
 // Synthesizers are expensive to make (a SoundFont each), so the process keeps them: a device
 // takes one for as long as its file is open and gives it back afterwards, and the next file
 // reuses it.
+//
+// Threads. Asked on the UI thread (open) and given back wherever the last holder lets go (often
+// the render side); the lists lie under mutex_.
 class SynthesizerPool {
 public:
     static SynthesizerPool& instance();
@@ -26,9 +30,10 @@ public:
 private:
     void giveBack(Synthesizer* synthesizer);
 
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<Synthesizer>> idle_;
-    std::vector<std::pair<std::string, std::shared_ptr<InstrumentKeeper>>> keepers_;
+    Mutex mutex_;
+    std::vector<std::unique_ptr<Synthesizer>> idle_ QUAVERO_GUARDED_BY(mutex_);
+    std::vector<std::pair<std::string, std::shared_ptr<InstrumentKeeper>>>
+        keepers_ QUAVERO_GUARDED_BY(mutex_);
 };
 
 } // namespace quavero::media
