@@ -108,6 +108,37 @@ TEST_F(WaveSoundTest, TonesAboveTheOutputsBandAreRemovedInsteadOfFoldingBack) {
     }
 }
 
+// Lengths and positions are the file's own milliseconds, also where the converted frames would
+// round into the next one.
+TEST_F(WaveSoundTest, AConvertedFileKeepsItsOwnLengthInMilliseconds) {
+    struct Case {
+        int fileRate;
+        std::int64_t frames;
+        int outputRate;
+        std::int64_t milliseconds;
+    };
+    for (const Case& testCase : std::vector<Case>{{44100, 22072, 48000, 500},
+                                                  {11025, 5518, 48000, 500},
+                                                  {96000, 48527, 44100, 505},
+                                                  {48000, 24455, 44100, 509},
+                                                  {22050, 22051, 44100, 1000}}) {
+        SineWave wave;
+        wave.sampleRate = testCase.fileRate;
+        wave.frames = testCase.frames;
+        const QString file = path("length-" + std::to_string(testCase.fileRate) + ".wav");
+        writeSineWave(file, wave);
+        auto output = std::make_shared<ManualClockOutput>(testCase.outputRate);
+        TMediaPlayer device(nullptr, output);
+        device.SetFileName(file);
+        device.Open();
+        EXPECT_EQ(device.Length(), testCase.milliseconds) << testCase.fileRate << " Hz";
+        device.Play();
+        output->advanceMilliseconds(testCase.milliseconds + 50);
+        EXPECT_EQ(device.Position(), testCase.milliseconds) << testCase.fileRate << " Hz";
+        EXPECT_EQ(device.Mode(), mpStopped) << testCase.fileRate << " Hz: played to the end";
+    }
+}
+
 // A seek restarts the conversion where the grids of both rates meet, early enough for the filter
 // to be full: the frames after it are those that playing through gives.
 TEST_F(WaveSoundTest, AfterASeekTheConvertedFramesAreThoseOfPlayingThrough) {

@@ -49,7 +49,16 @@ StereoResampler::~StereoResampler() {
 }
 
 std::int64_t StereoResampler::outputLength() const {
-    return (inputFrameCount_ * outputRate_ + inputRate_ - 1) / inputRate_;
+    // The output frames that cover the input, less the last one where that would carry the
+    // length into the next millisecond: lengths and positions stay the file's own milliseconds.
+    const std::int64_t covering = (inputFrameCount_ * outputRate_ + inputRate_ - 1) / inputRate_;
+    auto milliseconds = [](std::int64_t frames, std::int64_t rate) {
+        return (frames * 1000 + rate / 2) / rate;
+    };
+    return covering > 0 &&
+                   milliseconds(covering, outputRate_) != milliseconds(inputFrameCount_, inputRate_)
+               ? covering - 1
+               : covering;
 }
 
 std::int64_t StereoResampler::restartPointFor(std::int64_t outputFrame) const {

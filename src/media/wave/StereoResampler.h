@@ -27,7 +27,7 @@ public:
     StereoResampler(const StereoResampler&) = delete;
     StereoResampler& operator=(const StereoResampler&) = delete;
 
-    // Output frames that cover the input.
+    // Output frames that cover the input, whose milliseconds are the file's.
     std::int64_t outputLength() const;
 
     // Where the input must stand before restartAt(outputFrame).
