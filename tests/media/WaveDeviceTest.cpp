@@ -546,10 +546,14 @@ TEST_F(WaveDeviceTest, CorpusWavesPlayToTheEndOrAreRefusedClearly) {
             const std::int64_t length = player->Length();
             EXPECT_GE(length, 0) << name;
             EXPECT_LT(length, 60000) << name;
+            output->setCapture(quavero::media::ManualClockOutput::Capture::on);
             player->Play();
             advance(length + 10);
             EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful}) << name;
             EXPECT_EQ(player->Position(), length) << name;
+            // Two of them hold float samples far beyond full scale (up to 16411).
+            const std::vector<float> sound = output->takeCapturedSamples();
+            EXPECT_LE(std::max(peakOf(sound, 0), peakOf(sound, 1)), 1.0) << name;
             ++played;
         }
     }
