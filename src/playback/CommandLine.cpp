@@ -110,6 +110,25 @@ std::optional<QString> localPathOfUri(const QString& uri) {
     return base::decodeFileName(percentDecoded(base::encodeFileName(rest)));
 }
 
+QStringList soundFilesOfUriList(QByteArrayView uriList) {
+    static const QStringList soundSuffixes{QStringLiteral("mid"), QStringLiteral("rmi"),
+                                           QStringLiteral("wav")};
+    QStringList files;
+    for (QByteArrayView line : QByteArray(uriList.toByteArray()).split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const std::optional<QString> path = localPathOfUri(base::decodeFileName(line));
+        if (!path)
+            continue;
+        const QString name = displayName(*path);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot >= 0 && soundSuffixes.contains(name.mid(dot + 1).toLower()))
+            files << *path;
+    }
+    return files;
+}
+
 QString pathOfParameter(const QString& parameter) {
     return localPathOfUri(parameter).value_or(parameter);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -24,6 +25,10 @@ QString displayName(const QString& path);
 // or "file:/p", the scheme in any case, percent escapes decoded to the bytes they stand for, a
 // query or fragment left out. Nothing for any other text, including URIs of other hosts.
 std::optional<QString> localPathOfUri(const QString& uri);
+
+// The sound files (".mid", ".rmi", ".wav" in any case) of a dragged "text/uri-list", in its
+// order: the paths of its local file URIs; comments, other URIs and other files left out.
+QStringList soundFilesOfUriList(QByteArrayView uriList);
 
 // A command-line parameter as the file path it gives: the path of a local file URI, any other
 // parameter as it is.

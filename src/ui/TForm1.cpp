@@ -74,6 +74,8 @@ TForm1::TForm1(const QStringList& parameters, QWidget* parent,
     buildMenu();
     buildClientArea();
     buildOpenDialog();
+    // Sound files dropped anywhere on the window are opened as the open dialog's choice.
+    setAcceptDrops(true);
 
     Timer1 = new TTimer(this, 500);
     Timer2 = new TTimer(this, 100);

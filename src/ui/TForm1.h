@@ -100,6 +100,10 @@ public:
     void OpenTrack(int index, OpenVariant variant);
     void mnuFileOpenClick();
     void btnBarOpenClick();
+    // What follows a confirmed open dialog: its files become the playlist, the first is opened.
+    void openChosenFiles();
+    // Sound files dropped on the window, in drop order: as if chosen in the open dialog.
+    void filesDropped(const QStringList& files);
     void cmbFilesChange();
     // Transport and end of track.
     void btnBarPlayClick();
@@ -133,6 +137,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void readCommandLine();

@@ -59,6 +59,10 @@ void TForm1::OpenTrack(int index, OpenVariant variant) {
 void TForm1::mnuFileOpenClick() {
     if (!dlgOpenDialog.Execute())
         return;
+    openChosenFiles();
+}
+
+void TForm1::openChosenFiles() {
     cmbFiles->clear();
     cmbPaths->clear();
     cmbPaths->addItems(dlgOpenDialog.Files());

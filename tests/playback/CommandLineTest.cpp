@@ -13,6 +13,7 @@ using quavero::playback::displayName;
 using quavero::playback::localPathOfUri;
 using quavero::playback::parametersOfCommandLine;
 using quavero::playback::pathOfParameter;
+using quavero::playback::soundFilesOfUriList;
 using quavero::playback::splitCommandLine;
 
 struct SplitRow {
@@ -126,6 +127,33 @@ TEST(FileUri, ReadsAsThePathItNames) {
                   row.path.value_or(QByteArray(row.uri)))
             << row.uri;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(UriList, GivesTheLocalSoundFilesInTheirOrder) {
+    const QByteArray list = "# dragged from a file manager\r\n"
+                            "file:///m/b.wav\r\n"
+                            "file:///m/notes.txt\r\n"
+                            "file:///m/A.MID\r\n"
+                            "http://example.org/remote.mid\r\n"
+                            "file://elsewhere/m/c.mid\r\n"
+                            "file:///m/folder.mid/\r\n"
+                            "file:///m/no-suffix\r\n"
+                            "file:///m/.wav\r\n"
+                            "\r\n"
+                            "file:///m/song%20one.Rmi\n"
+                            "file:///m/%FF.wav";
+    const QStringList files = soundFilesOfUriList(list);
+    ASSERT_EQ(files.size(), 5);
+    EXPECT_EQ(files[0], QStringLiteral("/m/b.wav"));
+    EXPECT_EQ(files[1], QStringLiteral("/m/A.MID"));
+    EXPECT_EQ(files[2], QStringLiteral("/m/.wav"));
+    EXPECT_EQ(files[3], QStringLiteral("/m/song one.Rmi"));
+    EXPECT_EQ(encodeFileName(files[4]), QByteArray("/m/\xff.wav"));
+    EXPECT_TRUE(soundFilesOfUriList({}).isEmpty());
 }
 
 } // namespace
