@@ -1,5 +1,6 @@
 #include "ui/TApplication.h"
 
+#include "ui/Accessibility.h"
 #include "ui/QtDialogProvider.h"
 
 #include <QEvent>
@@ -22,6 +23,7 @@ TApplication::TApplication(int& argc, char** argv)
     Application = this;
     registerPictures();
     useDesignFonts();
+    quavero::ui::installAccessibleInterfaces();
     // The interface is Russian whatever the user's locale: so are the toolkit's own texts
     // (the buttons of the boxes, the open dialog).
     auto* translator = new QTranslator(this);

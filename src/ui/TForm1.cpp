@@ -74,6 +74,7 @@ TForm1::TForm1(const QStringList& parameters, QWidget* parent,
     buildMenu();
     buildClientArea();
     buildOpenDialog();
+    describeControlsForAssistiveTechnology();
     // Sound files dropped anywhere on the window are opened as the open dialog's choice.
     setAcceptDrops(true);
 

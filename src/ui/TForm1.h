@@ -152,6 +152,7 @@ private:
     void buildToolBar();
     void buildClientArea();
     void buildOpenDialog();
+    void describeControlsForAssistiveTechnology();
 
     QStringList parameters_;
     quavero::playback::LongTimeFormat timeFormat_;

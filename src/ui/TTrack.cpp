@@ -37,6 +37,13 @@ void TTrack::SetPosition(int position) {
     programmatic([&] { setValue(position); });
 }
 
+QString TTrack::readablePosition() const {
+    const auto text = [this](std::int64_t milliseconds) {
+        return timeText ? timeText(milliseconds) : QString::number(milliseconds);
+    };
+    return QStringLiteral("%1 из %2").arg(text(Position()), text(Max()));
+}
+
 void TTrack::callMouseHandler(const MouseHandler& handler, QMouseEvent* event) {
     if (!handler)
         return;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QSlider>
+#include <QString>
+#include <cstdint>
 #include <functional>
 
 // The position track bar. Behaves as the platform's track bar does: a left click beside the thumb
@@ -24,6 +26,12 @@ public:
     // Kept within the range; raises no OnChange.
     void SetPosition(int position);
     void SetPageSize(int pageSize) { setPageStep(pageSize); }
+
+    // The text of a time as the window shows it, for reading the position aloud; the plain
+    // number of milliseconds where none is set.
+    std::function<QString(std::int64_t milliseconds)> timeText;
+    // The position as assistive technology reads it: "0:01:05 из 0:03:00".
+    QString readablePosition() const;
 
     // All run under the application's error handler.
     std::function<void()> OnChange;

@@ -82,6 +82,10 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     btnClose->setGeometry(200, 184, 49, 49);
     btnClose->SetGlyph(quavero::ui::resourcePicture(QStringLiteral("close-glyph.xpm"), {128, 32}),
                        4);
+    btnClose->setAccessibleName(QStringLiteral("Закрыть"));
+    // The address boxes are read with the labels in front of them.
+    lbWWW->setBuddy(txtWWW);
+    lbEMail->setBuddy(Edit1);
     connect(btnClose, &QAbstractButton::clicked, this,
             quavero::ui::guarded([this] { btnCloseClick(); }));
 

@@ -1,5 +1,6 @@
 #include "PlayerFixture.h"
 
+#include <QAccessible>
 #include <QStyleOptionSlider>
 #include <QTest>
 
@@ -208,6 +209,31 @@ TEST_F(Position, ASeekWithNoDeviceIsReportedAndLeavesTheRefreshOff) {
     ASSERT_EQ(dialogs->errors().size(), 1u);
     EXPECT_EQ(dialogs->errors()[0].message, QStringLiteral("No MCI device open."));
     EXPECT_FALSE(form->Timer2->Enabled());
+}
+
+TEST_F(Position, TheTrackBarReadsThePositionAsATimeOfTheLength) {
+    openLongTrack();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->Track);
+    QAccessibleValueInterface* value = bar->valueInterface();
+    ASSERT_NE(value, nullptr);
+    const auto readable = [&](std::int64_t at) {
+        return shown(at) + QStringLiteral(" из ") + shown(60000);
+    };
+    EXPECT_EQ(bar->text(QAccessible::Value), readable(0));
+    form->btnBarPlay->click();
+    play(5500);
+    form->Timer2Timer();
+    EXPECT_EQ(value->currentValue().toInt(), 5500);
+    EXPECT_EQ(value->maximumValue().toInt(), 60000);
+    EXPECT_EQ(bar->text(QAccessible::Value), readable(5500));
+    EXPECT_EQ(bar->text(QAccessible::Description), readable(5500));
+
+    // Set from a screen reader, the value moves as the keyboard moves it: the thumb and the
+    // text, not the device.
+    value->setCurrentValue(30000);
+    EXPECT_EQ(form->Track->Position(), 30000);
+    EXPECT_EQ(form->txtLabelPos->text(), shown(30000));
+    EXPECT_EQ(position(), 5500);
 }
 
 } // namespace
