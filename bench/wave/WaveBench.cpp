@@ -6,6 +6,7 @@
 // Invoked as `quavero_wave_bench convert IN.wav OUT.raw RATE` it plays IN through the wave
 // source to RATE and writes raw float stereo: the process the peer comparison times.
 #include "media/engine/ManualClockOutput.h"
+#include "media/engine/RenderSide.h"
 #include "media/engine/ThreadedAudioOutput.h"
 #include "media/wave/StereoFrameInput.h"
 #include "media/wave/StereoResampler.h"
@@ -112,6 +113,7 @@ void writeMusicLike(const fs::path& path, int rate, int channels, int format, do
 // goes to `sink`. Returns the frames played.
 std::int64_t playThroughSource(const fs::path& file, int outputRate,
                                const std::function<void(const float*, int)>& sink) {
+    quavero::media::assertOnRenderSide(); // this thread plays the render thread's part
     ManualClockOutput output(outputRate);
     std::shared_ptr<WaveSource> source = WaveSource::open(output, file);
     source->startPlaying(1, AutoRewindMode::off);
@@ -492,6 +494,7 @@ void decodeSection(const std::string& self) {
 // --- Seeks ---------------------------------------------------------------------------------------
 
 void seekSection() {
+    quavero::media::assertOnRenderSide(); // this thread plays the render thread's part
     std::printf("\n== Seek in the wave source and render the first block (render side), 50 "
                 "random places in a 60 s file\n");
     for (int rate : {44100, 22050, 48000, 8000, 96000}) {
