@@ -505,15 +505,30 @@ TEST(WaveDeviceRealTimeTest, SdlsDiskDriverRecordsExactlyWhatIsPlayed) {
     const QByteArray bytes = file.readAll();
     std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(float));
     std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
-    const std::int64_t start = firstFrameAbove(samples, 0.01f);
-    ASSERT_GE(start, 0) << "nothing was played";
-    const std::vector<float> played(
-        samples.begin() + start * 2,
-        samples.begin() + std::min<std::int64_t>(start + wave.frames,
-                                                 static_cast<std::int64_t>(samples.size() / 2)) *
-                              2);
-    EXPECT_NEAR(peakOf(played), 0.5, 0.03);
-    EXPECT_NEAR(zeroCrossingFrequency(played, 44100), 440, 5);
+    // An underrun on a loaded machine puts silence between the frames, but loses none: with the
+    // silent frames left out on both sides, the recording is the file, sample for sample.
+    auto withoutSilentFrames = [](const std::vector<float>& stereo) {
+        std::vector<float> sounding;
+        for (std::size_t i = 0; i + 1 < stereo.size(); i += 2) {
+            if (stereo[i] != 0.0f || stereo[i + 1] != 0.0f) {
+                sounding.insert(sounding.end(), {stereo[i], stereo[i + 1]});
+            }
+        }
+        return sounding;
+    };
+    SF_INFO info{};
+    SNDFILE* source =
+        sf_open(QFile::encodeName(folder.filePath("sdl.wav")).constData(), SFM_READ, &info);
+    ASSERT_NE(source, nullptr);
+    std::vector<float> expected(static_cast<std::size_t>(info.frames) * 2);
+    sf_readf_float(source, expected.data(), info.frames);
+    sf_close(source);
+    const std::vector<float> played = withoutSilentFrames(samples);
+    expected = withoutSilentFrames(expected);
+    ASSERT_EQ(played.size(), expected.size()) << "frames were lost or added";
+    const auto mismatch = std::mismatch(played.begin(), played.end(), expected.begin());
+    EXPECT_TRUE(mismatch.first == played.end())
+        << "sample " << (mismatch.first - played.begin()) << " differs";
 }
 
 // --- The shared corpus --------------------------------------------------------------------------
