@@ -18,6 +18,9 @@ class StereoFrameInput;
 // inputRate / gcd input frames), so restartAt() starts at such a point far enough before the
 // target for the filter to fill with the input's own samples, and drops what comes before the
 // target: the frames after a seek are the frames that playing through gives (to float rounding).
+//
+// Threads. Made with its source on the UI thread; from then on only the render side uses it.
+// Nothing is allocated while it produces.
 class StereoResampler {
 public:
     // Raises OpenFailure when libsoxr cannot convert between the two rates.

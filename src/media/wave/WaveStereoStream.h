@@ -13,8 +13,10 @@ class WaveFileReader;
 
 // A wave file as stereo frames within full scale, at the file's rate: libsndfile decodes ahead in
 // large blocks (its cost per call outweighs the samples of a small one), float samples beyond
-// full scale are clamped, and the channels are folded into stereo. Render side only; nothing is
-// allocated after construction.
+// full scale are clamped, and the channels are folded into stereo.
+//
+// Threads. Made with its source on the UI thread; from then on only the render side uses it.
+// Nothing is allocated after construction.
 class WaveStereoStream : public StereoFrameInput {
 public:
     explicit WaveStereoStream(std::unique_ptr<WaveFileReader> reader);
