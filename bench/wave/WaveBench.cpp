@@ -79,8 +79,12 @@ double runAndMeasure(const std::vector<std::string>& arguments) {
     return cpuSeconds(RUSAGE_CHILDREN) - before;
 }
 
-// Something like music: a chord of partials that move, and a little noise, within -6 dBFS.
-void writeMusicLike(const fs::path& path, int rate, int channels, int format, double seconds) {
+enum class Noise { on, off };
+
+// Something like music: a chord of partials that move (below 1.4 kHz in stereo), and a little
+// noise up to the Nyquist limit, within -6 dBFS.
+void writeMusicLike(const fs::path& path, int rate, int channels, int format, double seconds,
+                    Noise noisy = Noise::on) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
@@ -101,7 +105,7 @@ void writeMusicLike(const fs::path& path, int rate, int channels, int format, do
                     value += 0.08 / partial * std::sin(2 * M_PI * frequency * t);
                 }
                 block[static_cast<std::size_t>(i * channels + c)] =
-                    static_cast<float>(value) + noise(random);
+                    static_cast<float>(value) + (noisy == Noise::on ? noise(random) : 0.0f);
             }
         }
         sf_writef_float(file, block.data(), count);
@@ -344,6 +348,26 @@ comparePair(const std::function<std::vector<std::string>(const fs::path&)>& ours
             {median(theirsLong), (median(theirsLong) - median(theirsShort)) / span}};
 }
 
+std::vector<float> readRawFloats(const fs::path& path) {
+    std::vector<float> samples(fs::file_size(path) / sizeof(float));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    samples.resize(std::fread(samples.data(), sizeof(float), samples.size(), file));
+    std::fclose(file);
+    return samples;
+}
+
+// How far our conversion is from sox's: the power of sox's output against the power of the
+// difference, over the length both have.
+double signalToDifference(const std::vector<float>& ours, const std::vector<float>& theirs) {
+    double signal = 0;
+    double difference = 0;
+    for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) {
+        signal += static_cast<double>(theirs[i]) * theirs[i];
+        difference += (static_cast<double>(ours[i]) - theirs[i]) * (ours[i] - theirs[i]);
+    }
+    return 10 * std::log10(signal / difference);
+}
+
 void resampleSection(const std::string& self) {
     std::printf("\n== Converting a wave to 44100 Hz float stereo beside sox (whole processes)\n");
     std::printf("  Both sides: process start, reading the same 16-bit stereo wave, converting, "
@@ -356,7 +380,7 @@ void resampleSection(const std::string& self) {
         return;
     }
     const fs::path out = workFolder / "converted.raw";
-    for (int rate : {22050, 48000, 8000, 96000}) {
+    for (int rate : {22050, 48000, 11025, 8000, 96000}) {
         const fs::path longFile = workFolder / ("long-" + std::to_string(rate) + ".wav");
         const fs::path shortFile = workFolder / ("short-" + std::to_string(rate) + ".wav");
         writeMusicLike(longFile, rate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 60);
@@ -377,6 +401,24 @@ void resampleSection(const std::string& self) {
                         rate, quality, ours.whole, theirs.whole, ours.whole / theirs.whole,
                         ours.perSecond, theirs.perSecond, ours.perSecond / theirs.perSecond);
         }
+        // The two filters keep the same band but fall off differently above it, so noise up
+        // to the Nyquist limit differs there; tones within the band show the conversion itself.
+        const fs::path soxOut = workFolder / "sox.raw";
+        const fs::path tonesFile = workFolder / ("tones-" + std::to_string(rate) + ".wav");
+        writeMusicLike(tonesFile, rate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 5, Noise::off);
+        double agreement[2] = {};
+        for (int kind = 0; kind < 2; ++kind) {
+            const fs::path& in = kind == 0 ? tonesFile : shortFile;
+            runAndMeasure(oursCommand(in));
+            runAndMeasure({"sox", in.string(), "-t", "raw", "-e", "floating-point", "-b", "32",
+                           soxOut.string(), "rate", "-h", "44100"});
+            agreement[kind] = signalToDifference(readRawFloats(out), readRawFloats(soxOut));
+        }
+        std::printf("  %5d Hz: our output against sox rate -h's, signal to difference: %.1f dB "
+                    "on tones within the band (24-bit), %.1f dB with noise up to the Nyquist "
+                    "limit (16-bit)\n",
+                    rate, agreement[0], agreement[1]);
+        fs::remove(soxOut);
     }
     fs::remove(out);
 
