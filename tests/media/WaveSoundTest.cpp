@@ -4,6 +4,7 @@
 #include "MediaTestSupport.h"
 #include "media/device/TMediaPlayer.h"
 #include "media/engine/ManualClockOutput.h"
+#include "media/engine/RealTimeGuard.h"
 
 #include <cmath>
 #include <limits>
@@ -366,6 +367,46 @@ TEST_F(WaveSoundTest, NoDownmixClips) {
         EXPECT_LE(std::max(peakOf(played, 0), peakOf(played, 1)), 1.0) << channels << " channels";
         EXPECT_GT(std::max(peakOf(played, 0), peakOf(played, 1)), 0.99)
             << channels << " channels: the louder side reaches full scale";
+    }
+}
+
+// --- Cost ---------------------------------------------------------------------------------------
+
+// Once playing, the wave path (decoding ahead, folding, converting, clamping) allocates nothing
+// per block: two more seconds are rendered inside a real-time section, where the test's
+// allocation hook aborts on any allocation or free. libsoxr sizes its buffers over its first
+// second after a start or a seek (a couple of dozen reallocations, then none), hence the lead-in.
+TEST_F(WaveSoundTest, PlayingAllocatesNothingPerBlock) {
+    struct Case {
+        const char* what;
+        int fileRate;
+        int channels;
+        int format;
+    };
+    for (const Case& testCase : std::vector<Case>{
+             {"16-bit stereo at the output's rate", 44100, 2, 0},
+             {"float 5.1 at the output's rate", 44100, 6, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+             {"mono converted from 22050 Hz", 22050, 1, 0},
+             {"5.1 converted from 96000 Hz", 96000, 6, 0}}) {
+        SineWave wave;
+        wave.sampleRate = testCase.fileRate;
+        wave.channels = testCase.channels;
+        wave.format = testCase.format;
+        wave.frames = testCase.fileRate * 5;
+        const QString file = path(std::string("cost-") + std::to_string(testCase.fileRate) + "-" +
+                                  std::to_string(testCase.channels) + ".wav");
+        writeSineWave(file, wave);
+        auto output = std::make_shared<ManualClockOutput>(44100);
+        TMediaPlayer device(nullptr, output);
+        device.SetFileName(file);
+        device.Open();
+        device.Play();
+        output->advanceMilliseconds(2000);
+        {
+            quavero::media::RealTimeGuard noAllocation;
+            output->advanceMilliseconds(2000);
+        }
+        EXPECT_EQ(device.Position(), 4000) << testCase.what;
     }
 }
 
