@@ -193,6 +193,79 @@ TEST_F(MidiDeviceTest, MalformedFilesAreRefusedClearlyOrPlayWhatIsReadable) {
     }
 }
 
+// Three notes of a second each (C, E, G), in one track or, with splitAt, in two: the damage of
+// each case is done to these bytes.
+std::vector<std::uint8_t> threeNotes(std::uint8_t middleVelocity = 100, int format = 0) {
+    MidiFileBuilder file(480, format);
+    file.track().event(0, {0xFF, 0x51, 0x03, 0x07, 0x53, 0x00});
+    file.noteOn(0, 0, 60, 100).noteOff(1000, 0, 60);
+    file.event(0, {0x90, 64, middleVelocity}).noteOff(1000, 0, 64);
+    if (format == 1) {
+        file.endOfTrack(0).track().event(2000, {0x91, 67, 100});
+    } else {
+        file.noteOn(0, 0, 67, 100);
+    }
+    file.noteOff(1000, format == 1 ? 1 : 0, 67).endOfTrack(0);
+    return file.bytes();
+}
+
+// The length field of the track chunk at `track` (from 0) changed by `change` bytes.
+std::vector<std::uint8_t> withTrackLengthChanged(std::vector<std::uint8_t> bytes, int track,
+                                                 int change) {
+    std::size_t at = 14;
+    for (int skipped = 0;; ++skipped) {
+        const std::uint32_t length = std::uint32_t{bytes[at + 4]} << 24 |
+                                     std::uint32_t{bytes[at + 5]} << 16 |
+                                     std::uint32_t{bytes[at + 6]} << 8 | bytes[at + 7];
+        if (skipped == track) {
+            const auto changed = static_cast<std::uint32_t>(static_cast<int>(length) + change);
+            for (int i = 0; i < 4; ++i) {
+                bytes[at + 4 + static_cast<std::size_t>(i)] =
+                    static_cast<std::uint8_t>(changed >> (24 - 8 * i));
+            }
+            return bytes;
+        }
+        at += 8 + length;
+    }
+}
+
+// Damage that peers play through is played through here too: each fixture plays its three
+// seconds, with sound in each of them.
+TEST_F(MidiDeviceTest, ToleratedDamagePlaysForTheWholeLengthWithSound) {
+    std::vector<std::uint8_t> highKey = threeNotes();
+    // A note-on with the key 0xC0 on channel 2, among the first note's events.
+    const std::vector<std::uint8_t> highKeyEvent = {0x00, 0x92, 0xC0, 0x40};
+    highKey.insert(highKey.begin() + 14 + 8 + 7, highKeyEvent.begin(), highKeyEvent.end());
+    highKey = withTrackLengthChanged(highKey, 0, static_cast<int>(highKeyEvent.size()));
+    std::vector<std::uint8_t> highVolume = threeNotes();
+    const std::vector<std::uint8_t> volumeEvent = {0x00, 0xB0, 0x07, 0xE4};
+    highVolume.insert(highVolume.begin() + 14 + 8 + 7, volumeEvent.begin(), volumeEvent.end());
+    highVolume = withTrackLengthChanged(highVolume, 0, static_cast<int>(volumeEvent.size()));
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
+        {"a note-on with the velocity 0xFF", threeNotes(0xFF)},
+        {"a note-on with a key beyond 127", highKey},
+        {"a controller value beyond 127", highVolume},
+        {"a track chunk shorter than its events", withTrackLengthChanged(threeNotes(), 0, -20)},
+        {"a track chunk longer than its events", withTrackLengthChanged(threeNotes(100, 1), 0, 11)},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        notices.clear();
+        const std::string error = openFile(midiFile("tolerated.mid", bytes));
+        if (!error.empty()) {
+            ADD_FAILURE() << error;
+            continue;
+        }
+        EXPECT_EQ(player->Length(), 3000);
+        player->Play();
+        for (int second = 0; second < 3; ++second) {
+            EXPECT_GT(rmsOf(capture(1000)), 0.003) << "second " << second << " is silent";
+        }
+        deliverNotices();
+        EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
+    }
+}
+
 TEST_F(MidiDeviceTest, WithoutASoundFontTheErrorNamesWhatToInstall) {
     quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingOnly);
     quavero::media::setSoundFontSettingReader([] { return std::string(); });

@@ -127,8 +127,22 @@ std::vector<MalformedCase> malformedCases() {
          Outcome::Refused, Kind::BadTrack, 22},
         {"meta length of 5 bytes after a note", fileWithTrack(noteThenLongLength), Outcome::Played,
          Kind::BadTrack, 2},
+        // The velocity 0x90 is read as 127; then 0x3C is a delta time and 0x64 a running-status
+        // message cut off by the end.
         {"status byte where a data byte belongs",
-         fileWithTrack({0x00, 0x90, 0x3C, 0x90, 0x3C, 0x64}), Outcome::Refused, Kind::BadTrack, 25},
+         fileWithTrack({0x00, 0x90, 0x3C, 0x90, 0x3C, 0x64}), Outcome::Played, Kind::BadTrack, 1},
+        {"track chunk shorter than its events",
+         concatenate({smfHeader(0, 1, 96), trackChunkClaiming(4, withEnd.bytes())}),
+         Outcome::Played, Kind::BadTrack, 2},
+        {"track chunk longer than its events, swallowing the next track",
+         concatenate({smfHeader(1, 2, 96),
+                      trackChunkClaiming(static_cast<std::uint32_t>(withEnd.bytes().size() + 6),
+                                         withEnd.bytes()),
+                      goodTrack()}),
+         Outcome::Played, Kind::BadTrack, 4},
+        {"track chunk shorter than its events, junk without End of Track after it",
+         concatenate({smfHeader(0, 1, 96), trackChunkClaiming(4, goodEvents()), Bytes{0x01, 0x02}}),
+         Outcome::Played, Kind::Truncated, 1},
         {"damaged track before a good one",
          concatenate({smfHeader(1, 2, 96), smfChunk("MTrk", noteThenLongLength), goodTrack()}),
          Outcome::Played, Kind::BadTrack, 4},
@@ -182,6 +196,48 @@ TEST(MalformedInput, EachCaseIsRefusedClearlyOrPlayedAsFarAsItGoes) {
                                     [&](const ParseError& w) { return w.kind == *c.kind; }))
                 << "no warning of the expected kind among " << warnings.size();
         }
+    }
+}
+
+// Values above 127 in data bytes are read as FluidSynth's player reads them: the bytes are
+// consumed, values held at 127, and a message naming a key, controller or program beyond 127 is
+// left out. The track goes on after each of them.
+TEST(MalformedInput, DataBytesAbove127AreReadAsThePeersReadThem) {
+    struct DataCase {
+        const char* name;
+        Bytes event;
+        std::optional<MidiMessage> read; // none: left out
+    };
+    const std::vector<DataCase> cases = {
+        {"note-on velocity 0xFF", {0x90, 0x3C, 0xFF}, MidiMessage{0, 0x90, 0x3C, 0x7F}},
+        {"note-on velocity 0xC0", {0x91, 0x40, 0xC0}, MidiMessage{0, 0x91, 0x40, 0x7F}},
+        {"note-off velocity 0x80", {0x80, 0x3C, 0x80}, MidiMessage{0, 0x80, 0x3C, 0x7F}},
+        {"note-on key 0xC0", {0x90, 0xC0, 0x40}, std::nullopt},
+        {"controller value 0xE4", {0xB0, 0x07, 0xE4}, MidiMessage{0, 0xB0, 0x07, 0x7F}},
+        {"controller number 0x87", {0xB0, 0x87, 0x40}, std::nullopt},
+        {"program 0x98", {0xC0, 0x98}, std::nullopt},
+        {"channel pressure 0x90", {0xD3, 0x90}, MidiMessage{0, 0xD3, 0x7F, 0}},
+        {"key pressure 0xFF", {0xA0, 0x3C, 0xFF}, MidiMessage{0, 0xA0, 0x3C, 0x7F}},
+        {"pitch bend 0xFF 0xFF", {0xE0, 0xFF, 0xFF}, MidiMessage{0, 0xE0, 0x7F, 0x7F}},
+    };
+    for (const DataCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackBuilder track;
+        track.noteOn(0, 0, 60).raw({0x00}).raw(c.event).noteOff(96, 0, 60).endOfTrack();
+        const MidiSequence sequence = parsed(smfFile(0, 96, {track}));
+        std::vector<MidiMessage> expected = {{0, 0x90, 60, 100}};
+        if (c.read) {
+            expected.push_back(*c.read);
+        }
+        expected.push_back({500000, 0x80, 60, 0});
+        EXPECT_EQ(sequence.messages(), expected);
+        ASSERT_EQ(sequence.warnings().size(), 1u);
+        EXPECT_EQ(sequence.warnings()[0].kind, Kind::BadTrack);
+        // Header and chunk header, the first note-on and the delta time come before the event.
+        const auto firstHigh = std::find_if(c.event.begin() + 1, c.event.end(),
+                                            [](std::uint8_t b) { return b > 0x7F; });
+        EXPECT_EQ(sequence.warnings()[0].byteOffset,
+                  22u + 5u + static_cast<std::size_t>(firstHigh - c.event.begin()));
     }
 }
 

@@ -69,6 +69,37 @@ std::string headerDamage(std::size_t at, const std::string& what) {
     return "The MIDI header is damaged at byte " + std::to_string(at) + ": " + what;
 }
 
+// A chunk length that is too small cuts a track short: when no chunk follows where the track is
+// said to end, and its End of Track lies before the next track chunk, the track is read on to
+// there, as TiMidity++ does. Anything else keeps the chunk's own end.
+std::size_t trackEndBeyondChunk(std::span<const std::uint8_t> smf, std::size_t declaredEnd) {
+    if (declaredEnd >= smf.size() || looksLikeChunkId(smf, declaredEnd)) {
+        return declaredEnd;
+    }
+    const std::string_view trackTag = "MTrk";
+    const auto from = smf.begin() + static_cast<std::ptrdiff_t>(declaredEnd);
+    const auto nextTrack =
+        std::search(from, smf.end(), trackTag.begin(), trackTag.end(),
+                    [](std::uint8_t b, char t) { return b == static_cast<std::uint8_t>(t); });
+    constexpr std::array<std::uint8_t, 3> endOfTrack = {0xFF, 0x2F, 0x00};
+    const auto found = std::search(from, nextTrack, endOfTrack.begin(), endOfTrack.end());
+    if (found == nextTrack) {
+        return declaredEnd;
+    }
+    return static_cast<std::size_t>(found - smf.begin()) + endOfTrack.size();
+}
+
+// A chunk length that is too large swallows the next track: when the End of Track is followed
+// at once by a track chunk, and where the chunk is said to end no chunk begins, the next track
+// is read from there.
+bool nextTrackRightAfter(std::span<const std::uint8_t> smf, const TrackSummary& summary,
+                         std::size_t declaredEnd, bool chunkPastTheFile) {
+    if (!summary.endOfTrackFound || summary.stoppedAt >= declaredEnd ||
+        !hasTag(smf, summary.stoppedAt, "MTrk")) {
+        return false;
+    }
+    return chunkPastTheFile || !looksLikeChunkId(smf, declaredEnd);
+}
 } // namespace
 
 MidiFileReader::MidiFileReader(std::span<const std::uint8_t> bytes, const ParseLimits& limits)
@@ -244,8 +275,10 @@ std::variant<MidiSequence, ParseError> MidiFileReader::readStandardFile(ByteRang
                                         std::to_string(length) + " bytes, the file holds " +
                                         std::to_string(available)});
             }
-            TrackReader reader(smf, dataBegin, dataBegin + std::min(length, available), base,
-                               trackNumber, format == 2 ? startTick : 0, sink);
+            const std::size_t declaredEnd = dataBegin + std::min(length, available);
+            const std::size_t readEnd = trackEndBeyondChunk(smf, declaredEnd);
+            TrackReader reader(smf, dataBegin, readEnd, base, trackNumber,
+                               format == 2 ? startTick : 0, sink);
             TrackSummary summary = reader.read();
             if (summary.tooManyMessages) {
                 return error(ParseError::Kind::TooLarge, base + dataBegin,
@@ -263,6 +296,25 @@ std::variant<MidiSequence, ParseError> MidiFileReader::readStandardFile(ByteRang
                 warnings.push_back(*summary.error);
             }
             warnings.insert(warnings.end(), summary.warnings.begin(), summary.warnings.end());
+            if (summary.stoppedAt > declaredEnd) {
+                warnings.push_back({ParseError::Kind::BadTrack, base + position + 4,
+                                    "Track " + std::to_string(trackNumber) +
+                                        " goes on after the end its chunk announces (byte " +
+                                        std::to_string(base + declaredEnd) +
+                                        "); it was read to its End of Track at byte " +
+                                        std::to_string(base + readEnd)});
+                position = readEnd;
+                continue;
+            }
+            if (nextTrackRightAfter(smf, summary, declaredEnd, length > available)) {
+                warnings.push_back({ParseError::Kind::BadTrack, base + position + 4,
+                                    "Track " + std::to_string(trackNumber) +
+                                        " announces more bytes than it holds; the next track "
+                                        "follows its End of Track at byte " +
+                                        std::to_string(base + summary.stoppedAt)});
+                position = summary.stoppedAt;
+                continue;
+            }
         }
         if (length > available) {
             break;

@@ -106,6 +106,7 @@ TrackSummary TrackReader::read() {
         summary_.lastEventTick = tick;
     }
     closeOpenSysex();
+    summary_.stoppedAt = position_;
     return summary_;
 }
 
@@ -278,17 +279,41 @@ bool TrackReader::readChannelMessage(std::uint64_t tick, std::uint8_t status, st
              "a channel message is cut off by the end of the track");
         return false;
     }
-    const std::uint8_t data1 = bytes_[position_];
-    const std::uint8_t data2 = needed == 2 ? bytes_[position_ + 1] : 0;
-    if (((data1 | data2) & 0x80) != 0) {
-        const std::size_t badAt = (data1 & 0x80) != 0 ? position_ : position_ + 1;
-        fail(ParseError::Kind::BadTrack, badAt,
-             "a channel message lacks its data bytes (" + hexByte(bytes_[badAt]) +
-                 " found where a data byte belongs)");
-        return false;
-    }
+    std::uint8_t data1 = bytes_[position_];
+    std::uint8_t data2 = needed == 2 ? bytes_[position_ + 1] : 0;
+    const std::size_t dataAt = position_;
     position_ += needed;
+    if (((data1 | data2) & 0x80) != 0) {
+        // Some writers put values above 127 into data bytes (a velocity of 0xFF is common). The
+        // event is still there, delta times keep the bytes in step, and the byte cannot be the
+        // next status since a delta time comes first: the message is read as FluidSynth's
+        // player reads it, with the value held at 127, and one that names a key, controller
+        // or program beyond 127 is left out.
+        reportHighDataBytes((data1 & 0x80) != 0 ? dataAt : dataAt + 1);
+        const std::uint8_t type = status & 0xF0;
+        const bool firstNamesSomething =
+            type == 0x80 || type == 0x90 || type == 0xA0 || type == 0xB0 || type == 0xC0;
+        if (firstNamesSomething && (data1 & 0x80) != 0) {
+            return true;
+        }
+        data1 = std::min<std::uint8_t>(data1, 0x7F);
+        data2 = std::min<std::uint8_t>(data2, 0x7F);
+    }
     return pushMessage({static_cast<std::int64_t>(tick), status, data1, data2, 0, 0});
+}
+
+void TrackReader::reportHighDataBytes(std::size_t at) {
+    if (highDataBytesReported_) {
+        return;
+    }
+    highDataBytesReported_ = true;
+    const std::size_t offset = fileOffset_ + at;
+    summary_.warnings.push_back(
+        {ParseError::Kind::BadTrack, offset,
+         "Track " + std::to_string(trackNumber_) + " holds data bytes above 127 (the first, " +
+             hexByte(bytes_[at]) + ", at byte " + std::to_string(offset) +
+             "); values were read as 127, and notes, controllers and programs numbered beyond "
+             "127 were left out"});
 }
 
 void TrackReader::skipSystemMessage(std::uint8_t status) {

@@ -32,6 +32,7 @@ private:
     bool readSysexEvent(std::uint64_t tick);
     bool readEscapeEvent(std::uint64_t tick);
     bool readChannelMessage(std::uint64_t tick, std::uint8_t status, std::size_t eventAt);
+    void reportHighDataBytes(std::size_t at);
     void skipSystemMessage(std::uint8_t status);
     void unpackEscapedBytes(std::uint64_t tick, std::span<const std::uint8_t> bytes);
     void closeOpenSysex();
@@ -55,6 +56,7 @@ private:
     std::uint64_t openSysexTick_ = 0;
     std::size_t openSysexStart_ = 0;
     bool illegalBytesReported_ = false;
+    bool highDataBytesReported_ = false;
 };
 
 } // namespace quavero::midi

@@ -2,6 +2,7 @@
 
 #include "media/midi/ParseError.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -12,6 +13,8 @@ namespace quavero::midi {
 struct TrackSummary {
     std::uint64_t lastEventTick = 0; // tick of the last event read, End of Track included
     bool endOfTrackFound = false;
+    // Where reading stopped: just after the End of Track, or where the track ended otherwise.
+    std::size_t stoppedAt = 0;
     // The event that ended the track early; what came before it is kept.
     std::optional<ParseError> error;
     // Damage that was stepped over without ending the track.
