@@ -2,9 +2,8 @@
 
 #include "media/engine/Mutex.h"
 
-#include <fluidsynth.h>
 #include <sys/stat.h>
-#include <vector>
+#include <unistd.h>
 
 namespace quavero::media {
 
@@ -16,25 +15,8 @@ SoundFontSearch searchMode QUAVERO_GUARDED_BY(readerMutex) = SoundFontSearch::se
 
 bool isReadableFile(const std::string& path) {
     struct stat status {};
-    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-std::string fluidSynthDefaultSoundFont() {
-    // Asked once: FluidSynth's settings are built from its compiled-in defaults.
-    static const std::string path = [] {
-        std::string result;
-        fluid_settings_t* settings = new_fluid_settings();
-        char* value = nullptr;
-        if (settings &&
-            fluid_settings_dupstr(settings, "synth.default-soundfont", &value) == FLUID_OK &&
-            value) {
-            result = value;
-            fluid_free(value);
-        }
-        delete_fluid_settings(settings);
-        return result;
-    }();
-    return path;
+    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), R_OK) == 0;
 }
 } // namespace
 
@@ -48,6 +30,15 @@ void setSoundFontSearch(SoundFontSearch search) {
     searchMode = search;
 }
 
+std::string locateSoundFont(const std::string& setting, const SoundFontPlaces& places) {
+    for (const std::string* candidate : {&setting, &places.systemDefault, &places.fluidR3}) {
+        if (isReadableFile(*candidate)) {
+            return *candidate;
+        }
+    }
+    return {};
+}
+
 std::string locateSoundFont() {
     std::string setting;
     SoundFontSearch search = SoundFontSearch::settingThenSystem;
@@ -58,24 +49,9 @@ std::string locateSoundFont() {
         }
         search = searchMode;
     }
-    if (search == SoundFontSearch::settingOnly) {
-        return isReadableFile(setting) ? setting : std::string();
-    }
-    // FluidR3 comes before FluidSynth's default on purpose: on Debian that default may lead to a
-    // compressed SoundFont that takes seconds of CPU to load.
-    const std::vector<std::string> candidates = {
-        setting,
-        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-        fluidSynthDefaultSoundFont(),
-        "/usr/share/sounds/sf2/default-GM.sf2",
-        "/usr/share/sounds/sf3/default-GM.sf3",
-    };
-    for (const std::string& candidate : candidates) {
-        if (isReadableFile(candidate)) {
-            return candidate;
-        }
-    }
-    return {};
+    return locateSoundFont(setting, search == SoundFontSearch::settingOnly
+                                        ? SoundFontPlaces{std::string(), std::string()}
+                                        : SoundFontPlaces{});
 }
 
 } // namespace quavero::media

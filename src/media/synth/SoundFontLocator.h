@@ -14,9 +14,19 @@ void setSoundFontSettingReader(std::function<std::string()> reader);
 enum class SoundFontSearch { settingThenSystem, settingOnly };
 void setSoundFontSearch(SoundFontSearch search);
 
-// The General MIDI SoundFont to play with: the user's setting if it names a file, else the
-// uncompressed FluidR3 GM set (fast to load with dynamic sample loading), else FluidSynth's own
-// default, else Debian's default GM links. Empty when none exists.
+// Where the system keeps its General MIDI SoundFonts.
+struct SoundFontPlaces {
+    // The Debian alternative: what the system administrator chose among the installed sets.
+    std::string systemDefault = "/usr/share/sounds/sf2/default-GM.sf2";
+    // The set that fluid-soundfont-gm installs, for a system whose alternative is missing.
+    std::string fluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+};
+
+// The first readable regular file of: the user's setting, the system's default, FluidR3. Empty
+// when none is there.
+std::string locateSoundFont(const std::string& setting, const SoundFontPlaces& places);
+
+// The same with the user's setting and this system's places, as the search mode says.
 std::string locateSoundFont();
 
 // What the user is told to install when no SoundFont exists.
