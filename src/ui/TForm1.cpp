@@ -68,8 +68,11 @@ TForm1::TForm1(const QStringList& parameters, QWidget* parent,
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(windowFont(11));
-    // While the file list and the track bar are disabled the window itself holds the focus.
-    setFocusPolicy(Qt::StrongFocus);
+    // The window is no Tab stop: Tab goes round the file list and the track bar alone. While
+    // both are disabled the window holds the focus itself, so that its keys (Esc) reach it, also
+    // once the menu bar, used from the keyboard, gives the focus back.
+    setFocusPolicy(Qt::NoFocus);
+    setFocus(Qt::OtherFocusReason);
 
     buildMenu();
     buildClientArea();
@@ -280,6 +283,17 @@ void TForm1::setLengthText(const QString& text) {
     txtLabel->setGeometry(right - width, txtLabel->y(), width, txtLabel->height());
 }
 
+void TForm1::focusFirstEnabledControl() {
+    if (QWidget* holder = focusWidget(); holder != nullptr && holder != this && holder->isEnabled())
+        return;
+    for (QWidget* control : {static_cast<QWidget*>(cmbFiles), static_cast<QWidget*>(Track)}) {
+        if (control->isEnabled()) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 void TForm1::mnuFileExitClick() {
     Close();
 }
@@ -330,6 +344,10 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::changeEvent(QEvent* event) {
+    // Qt gives the focus back to whatever held it; where that was the window itself while a
+    // control is enabled, the first enabled control takes it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        focusFirstEnabledControl();
     // The regional settings are read again whenever the system announces a change of them.
     if (event->type() == QEvent::LocaleChange)
         timeFormat_ = quavero::playback::LongTimeFormat::fromSystemLocale();

@@ -130,6 +130,9 @@ public:
     void Close();
     // Sets txtLabel's text; the label sizes itself and keeps its right edge.
     void setLengthText(const QString& text);
+    // While none of the window's controls holds the focus, gives it to the first enabled one in
+    // the tab order (cmbFiles before Track); the window receives it when it is next active.
+    void focusFirstEnabledControl();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

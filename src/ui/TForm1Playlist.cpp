@@ -53,6 +53,7 @@ void TForm1::OpenTrack(int index, OpenVariant variant) {
         btnBarFor->setEnabled(true);
         Track->setEnabled(true);
         cmbFiles->setEnabled(true);
+        focusFirstEnabledControl();
     }
 }
 

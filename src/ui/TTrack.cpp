@@ -2,9 +2,11 @@
 
 #include "ui/TApplication.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionSlider>
+#include <qdrawutil.h>
 
 TTrack::TTrack(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setRange(0, 10);
@@ -44,6 +46,39 @@ QString TTrack::readablePosition() const {
     return QStringLiteral("%1 из %2").arg(text(Position()), text(Max()));
 }
 
+void TTrack::keyPressEvent(QKeyEvent* event) {
+    // Qt's slider moves up and page up towards the maximum; the platform's track bar moves
+    // them towards the start, as the thumb's place reads from left to right.
+    SliderAction action = SliderNoAction;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        action = SliderSingleStepSub;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        action = SliderSingleStepAdd;
+        break;
+    case Qt::Key_PageUp:
+        action = SliderPageStepSub;
+        break;
+    case Qt::Key_PageDown:
+        action = SliderPageStepAdd;
+        break;
+    case Qt::Key_Home:
+        action = SliderToMinimum;
+        break;
+    case Qt::Key_End:
+        action = SliderToMaximum;
+        break;
+    default:
+        QSlider::keyPressEvent(event);
+        return;
+    }
+    triggerAction(action);
+    event->accept();
+}
+
 void TTrack::callMouseHandler(const MouseHandler& handler, QMouseEvent* event) {
     if (!handler)
         return;
@@ -72,19 +107,42 @@ void TTrack::mouseReleaseEvent(QMouseEvent* event) {
     callMouseHandler(OnMouseUp, event);
 }
 
-void TTrack::paintEvent(QPaintEvent* event) {
-    QSlider::paintEvent(event);
-    // Tick marks only at both ends, below the slider.
+void TTrack::paintEvent(QPaintEvent*) {
     QStyleOptionSlider option;
     initStyleOption(&option);
     const QRect groove =
         style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
     const QRect handle =
         style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    // The platform's colours for this state: the disabled group greys the whole control.
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    QPalette colours = palette();
+    colours.setCurrentColorGroup(group);
+    QPainter painter(this);
+
+    // A plain sunken channel the length of the groove: no part of it is filled in, since the
+    // bar has no selection range and shows no progress.
+    constexpr int channelHeight = 4;
+    const QRect channel(groove.left(), groove.center().y() - channelHeight / 2 + 1, groove.width(),
+                        channelHeight);
+    const QBrush inside = colours.brush(isEnabled() ? QPalette::Base : QPalette::Window);
+    qDrawShadePanel(&painter, channel, colours, true, 1, &inside);
+
+    option.subControls = QStyle::SC_SliderHandle;
+    option.palette = colours;
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    // The style draws a disabled thumb as an enabled one; half veiled in the window's colour,
+    // channel and thumb read as greyed.
+    if (!isEnabled()) {
+        QColor veil = colours.color(QPalette::Window);
+        veil.setAlpha(150);
+        painter.fillRect(rect(), veil);
+    }
+
+    // Tick marks only at both ends, below the slider.
     const int half = handle.width() / 2;
     const int tickTop = handle.bottom() + 2;
-    QPainter painter(this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::WindowText : QPalette::Mid));
+    painter.setPen(colours.color(isEnabled() ? QPalette::WindowText : QPalette::Mid));
     for (int x : {groove.left() + half, groove.right() - half})
         painter.drawLine(x, tickTop, x, tickTop + 3);
 }

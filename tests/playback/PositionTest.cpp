@@ -111,7 +111,7 @@ TEST_F(Position, KeysMoveOnlyTheThumbAndTheText) {
     form->Track->setFocus();
     QTest::keyClick(form->Track, Qt::Key_Right);
     EXPECT_EQ(form->Track->Position(), 1);
-    QTest::keyClick(form->Track, Qt::Key_PageUp);
+    QTest::keyClick(form->Track, Qt::Key_PageDown);
     EXPECT_EQ(form->Track->Position(), 6001);
     EXPECT_EQ(form->txtLabelPos->text(), shown(6000));
     EXPECT_EQ(position(), 0);

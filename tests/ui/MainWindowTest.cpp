@@ -2,11 +2,36 @@
 #include "ui/InterfaceTexts.h"
 
 #include <QMenuBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 namespace {
 
 using MainWindow = MainWindowFixture;
+
+// The spread of lightness over the pixels of `area`: how much the drawing stands out there.
+int contrast(const QImage& image, const QRect& area) {
+    int lightest = 0;
+    int darkest = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int lightness = QColor(image.pixel(x, y)).lightness();
+            lightest = std::max(lightest, lightness);
+            darkest = std::min(darkest, lightness);
+        }
+    return lightest - darkest;
+}
+
+QRect sliderPart(TTrack& track, QStyle::SubControl part) {
+    QStyleOptionSlider option;
+    option.initFrom(&track);
+    option.orientation = Qt::Horizontal;
+    option.minimum = track.Min();
+    option.maximum = track.Max();
+    option.sliderPosition = track.Position();
+    option.sliderValue = track.Position();
+    return track.style()->subControlRect(QStyle::CC_Slider, &option, part, &track);
+}
 
 QWidget* nextTabStop(QWidget* from) {
     for (QWidget* next = from->nextInFocusChain(); next != from; next = next->nextInFocusChain())
@@ -167,6 +192,7 @@ TEST_F(MainWindow, OnlyTheFileListAndTheTrackBarTakeTheFocus) {
         EXPECT_EQ(child->focusPolicy() & Qt::TabFocus, 0) << child->metaObject()->className();
     }
     EXPECT_EQ(nextTabStop(form->cmbFiles), form->Track);
+    EXPECT_EQ(nextTabStop(form->Track), form->cmbFiles) << "the window itself is no Tab stop";
 }
 
 struct EscCase {
@@ -233,6 +259,31 @@ TEST_F(MainWindow, LoopItemInvertsItsMarkAndDoesNothingElse) {
     form->mnuOptRound->trigger();
     EXPECT_FALSE(form->mnuOptRound->Checked());
     EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(MainWindow, TheTrackBarsChannelIsPlainAndTheDisabledBarIsGreyedAsAWhole) {
+    TTrack& track = *form->Track;
+    track.SetMax(1000);
+    track.SetPosition(500);
+    const QRect groove = sliderPart(track, QStyle::SC_SliderGroove);
+    const QRect thumb = sliderPart(track, QStyle::SC_SliderHandle);
+    // Two columns through the channel, a quarter in from either end, away from the thumb.
+    const QRect leftColumn(groove.left() + groove.width() / 4, groove.top(), 1, groove.height());
+    const QRect rightColumn = leftColumn.translated(groove.width() / 2, 0);
+    ASSERT_FALSE(leftColumn.intersects(thumb) || rightColumn.intersects(thumb));
+
+    track.setEnabled(true);
+    const QImage enabled = track.grab().toImage();
+    EXPECT_EQ(enabled.copy(leftColumn), enabled.copy(rightColumn))
+        << "the channel is filled in on one side of the thumb";
+    EXPECT_GT(contrast(enabled, leftColumn), 0);
+
+    track.setEnabled(false);
+    const QImage disabled = track.grab().toImage();
+    EXPECT_EQ(disabled.copy(leftColumn), disabled.copy(rightColumn));
+    for (const QRect& part : {thumb, leftColumn})
+        EXPECT_LT(contrast(disabled, part) * 4, contrast(enabled, part) * 3)
+            << "greyed: the thumb and the channel stand out less when disabled";
 }
 
 TEST_F(MainWindow, DisabledControlsIgnoreTheMouse) {
