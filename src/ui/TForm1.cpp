@@ -1,6 +1,7 @@
 #include "ui/TForm1.h"
 
 #include "media/device/TMediaPlayer.h"
+#include "ui/FileList.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/TApplication.h"
 #include "ui/TfrmAbout.h"
@@ -9,7 +10,6 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QStyledItemDelegate>
 
 TForm1* Form1 = nullptr;
 bool CloseAfterPlay = false;
@@ -29,27 +29,6 @@ QFont windowFont(int pixelHeight) {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(pixelHeight);
     return font;
-}
-
-// Entries 16 pixels high, drawn as their plain text 2 pixels from the left edge.
-class FileListDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), 16};
-    }
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->rect.adjust(2, 0, 0, 0);
-    }
-};
-
-QComboBox* makeList(QWidget* parent) {
-    auto* list = new QComboBox(parent);
-    list->setEditable(false);
-    list->setItemDelegate(new FileListDelegate(list));
-    list->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
-    return list;
 }
 
 } // namespace
@@ -132,6 +111,10 @@ void TForm1::buildMenu() {
     mnuHelpAbout = new TMenuItem(this);
     mnuHelpAbout->OnClick = [this] { mnuHelpAboutClick(); };
     mnuHelp->addAction(mnuHelpAbout);
+
+    // A popup is a window of its own and does not inherit the bar's font; it is given it.
+    for (QMenu* menu : {mnuFile, mnuOpt, mnuHelp})
+        menu->setFont(bar->font());
 }
 
 void TForm1::buildToolBar() {
@@ -144,7 +127,7 @@ void TForm1::buildToolBar() {
             quavero::ui::guarded([this] { btnBarOpenClick(); }));
     ToolButton3 = ToolBar->addDivider(24);
 
-    cmbFiles = makeList(ToolBar);
+    cmbFiles = new FileList(ToolBar);
     cmbFiles->setObjectName(QStringLiteral("cmbFiles"));
     cmbFiles->resize(122, 21);
     cmbFiles->setEnabled(false);
@@ -220,7 +203,7 @@ void TForm1::buildClientArea() {
     txtLabel->move(Track->x() + Track->width() - 10, Track->y() + Track->height());
     txtLabel->resize(0, QFontMetrics(font()).height());
 
-    cmbPaths = makeList(client);
+    cmbPaths = new FileList(client);
     cmbPaths->setGeometry(16, 104, 337, 21);
     cmbPaths->hide();
 

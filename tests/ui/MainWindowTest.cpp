@@ -118,6 +118,17 @@ TEST_F(MainWindow, HasAFixedClientAreaBelowTheMenuAndNoMaximizeButton) {
     EXPECT_EQ(form->pos(), QPoint(213, 111));
 }
 
+TEST_F(MainWindow, MenuPopupsShowTheMenuBarsFont) {
+    const QFontInfo bar(form->menuBar()->font());
+    for (QMenu* menu : {form->mnuFile, form->mnuOpt, form->mnuHelp}) {
+        menu->popup(form->mapToGlobal(QPoint(0, 0)));
+        const QFontInfo popup(menu->font());
+        EXPECT_EQ(popup.pixelSize(), bar.pixelSize()) << menu->title().toStdString();
+        EXPECT_EQ(popup.family(), bar.family());
+        menu->hide();
+    }
+}
+
 TEST_F(MainWindow, ToolbarItemsFollowEachOtherWithTheirWidthsAndThePauseButtonTakesNoRoom) {
     struct Item {
         QWidget* widget;
