@@ -1,10 +1,13 @@
 #include "ui/QtDialogProvider.h"
 
+#include "ui/DialogFrame.h"
+#include "ui/OpenFileDialog.h"
 #include "ui/TOpenDialog.h"
 
-#include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace quavero::ui {
 
@@ -16,12 +19,32 @@ void removeButtonIcons(QMessageBox& box) {
         button->setIcon(QIcon());
 }
 
+// Qt sizes a box to its text and buttons alone; the window manager then cuts a longer caption.
+// A row as wide as the caption needs, below everything else, widens the box.
+void makeRoomForCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = titleBarWidth(box.windowTitle()) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// The boxes as the platform shows them: a title bar with the close box alone, wide enough for
+// the caption, buttons without icons.
+void prepareBox(QMessageBox& box) {
+    useDialogFrame(box);
+    removeButtonIcons(box);
+    makeRoomForCaption(box);
+}
+
 } // namespace
 
 void QtDialogProvider::showErrorBox(QWidget* parent, const QString& caption,
                                     const QString& message) {
     QMessageBox box(QMessageBox::Critical, caption, message, QMessageBox::Ok, parent);
-    removeButtonIcons(box);
+    prepareBox(box);
     box.exec();
 }
 
@@ -31,16 +54,17 @@ MessageResult QtDialogProvider::showMessageBox(QWidget* parent, const QString& m
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     if (buttons == MessageButtons::OkCancel)
         box.addButton(QMessageBox::Cancel);
-    removeButtonIcons(box);
+    prepareBox(box);
     box.setDefaultButton(ok);
     box.exec();
     return box.clickedButton() == ok ? MessageResult::Ok : MessageResult::Cancel;
 }
 
 bool QtDialogProvider::runOpenDialog(QWidget* parent, TOpenDialog& dialog) {
-    // Qt's own dialog rather than a platform one: it honours every setting below on any desktop.
-    QFileDialog fileDialog(parent);
-    fileDialog.setOption(QFileDialog::DontUseNativeDialog);
+    OpenFileDialog fileDialog(parent);
+    useDialogFrame(fileDialog);
+    // The filters are shown by their names alone; Qt reads their patterns from the brackets.
+    fileDialog.setOption(QFileDialog::HideNameFilterDetails);
     fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
     const bool multiSelect = dialog.Options().testFlag(ofAllowMultiSelect);
     const bool mustExist = dialog.Options().testFlag(ofFileMustExist);
@@ -54,9 +78,9 @@ bool QtDialogProvider::runOpenDialog(QWidget* parent, TOpenDialog& dialog) {
         fileDialog.selectNameFilter(filters.at(index));
     if (!dialog.InitialDir().isEmpty())
         fileDialog.setDirectory(dialog.InitialDir());
-    if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
+    if (fileDialog.exec() != QDialog::Accepted || fileDialog.chosenFiles().isEmpty())
         return false;
-    dialog.acceptFiles(fileDialog.selectedFiles());
+    dialog.acceptFiles(fileDialog.chosenFiles());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/TfrmAbout.h"
 
+#include "ui/DialogFrame.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/TApplication.h"
 #include "ui/TImageList.h"
@@ -22,6 +23,10 @@ QLineEdit* makeAddressBox(QWidget* parent, const QString& text, QRect geometry) 
     box->setGeometry(geometry);
     box->setReadOnly(true);
     box->setFrame(false);
+    // A borderless edit box shows its text at the top, where its label's text stands, so that
+    // both share a baseline; Qt would centre it and keep a pixel's margin above.
+    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    box->setTextMargins(0, -1, 0, 0);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     box->setPalette(palette);
@@ -35,8 +40,7 @@ QLineEdit* makeAddressBox(QWidget* parent, const QString& text, QRect geometry) 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     frmAbout = this;
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    quavero::ui::useDialogFrame(*this);
     setFixedSize(265, 241);
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11));
 

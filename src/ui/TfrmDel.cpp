@@ -1,5 +1,6 @@
 #include "ui/TfrmDel.h"
 
+#include "ui/DialogFrame.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/TApplication.h"
 #include "ui/TImageList.h"
@@ -11,8 +12,7 @@ TfrmDel* frmDel = nullptr;
 TfrmDel::TfrmDel(QWidget* parent) : QDialog(parent) {
     frmDel = this;
     setObjectName(QStringLiteral("frmDel"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    quavero::ui::useDialogFrame(*this);
     setFixedSize(225, 178);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);

@@ -84,6 +84,40 @@ TEST_F(AboutWindow, HasItsDesignedControls) {
     EXPECT_EQ(plain.TextStyle(), tsRecessed);
 }
 
+// The lowest row of `area` that holds ink: for a text without descenders, its baseline.
+int lowestInkRow(const QImage& image, const QRect& area) {
+    const int background = QColor(image.pixel(area.topLeft())).lightness();
+    for (int y = area.bottom(); y >= area.top(); --y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (std::abs(QColor(image.pixel(x, y)).lightness() - background) > 100)
+                return y;
+    return -1;
+}
+
+TEST_F(AboutWindow, TheAddressesStandOnTheBaselinesOfTheirLabels) {
+    for (auto [label, box] :
+         {std::pair{about->lbWWW, about->txtWWW}, std::pair{about->lbEMail, about->Edit1}}) {
+        // The label's own word in the box: the same letters end on the same row when the two
+        // texts share a baseline.
+        box->setText(label->text());
+        box->deselect();
+        const QImage window = about->grab().toImage();
+        const int labelRow = lowestInkRow(window, label->geometry());
+        ASSERT_GE(labelRow, 0);
+        EXPECT_EQ(lowestInkRow(window, box->geometry()), labelRow) << label->text().toStdString();
+    }
+}
+
+TEST_F(AboutWindow, HasTheCloseBoxAlone) {
+    showAboutFromTheMenu(*form, [&](TfrmAbout& window) {
+        const Qt::WindowFlags flags = window.windowFlags();
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(window.testAttribute(Qt::WA_X11NetWmWindowTypeToolBar))
+            << "the window type that keeps the window manager from adding minimize";
+    });
+}
+
 TEST_F(AboutWindow, TheMainWindowsTimersGoOnWhileItIsShown) {
     int ticks = 0;
     form->Timer2->OnTimer = [&] { ++ticks; };

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quavero::ui {
+
+// Gives a dialog the platform's dialog frame: a title bar with the close box alone, no minimize
+// and no maximize button. Call it before the dialog is first shown.
+void useDialogFrame(QWidget& dialog);
+
+// How wide a window must be for its title bar to show the caption whole beside the window
+// manager's icon and buttons.
+int titleBarWidth(const QString& caption);
+
+} // namespace quavero::ui
