@@ -54,11 +54,10 @@ void TMediaPlayer::requireOpen() const {
     }
 }
 
-void TMediaPlayer::postNotice(TMPNotifyValues value, std::uint64_t playId) {
+void TMediaPlayer::postNotice(TMPNotifyValues value) {
     QMetaObject::invokeMethod(
         this,
-        [this, value, playId] {
-            Q_UNUSED(playId);
+        [this, value] {
             notifyValue_ = value;
             if (OnNotify) {
                 OnNotify();
@@ -69,7 +68,7 @@ void TMediaPlayer::postNotice(TMPNotifyValues value, std::uint64_t playId) {
 
 void TMediaPlayer::abortPendingNotice() {
     if (pendingPlayId_ != 0) {
-        postNotice(nvAborted, pendingPlayId_);
+        postNotice(nvAborted);
         pendingPlayId_ = 0;
     }
 }

@@ -26,7 +26,8 @@ enum TMPTimeFormats {
     tfTMSF
 };
 
-// Device modes; the values are those of the platform's mode codes minus 524.
+// Device modes, with fixed values that callers may store and compare. Mode() reports only
+// mpNotReady (no device open), mpStopped and mpPlaying; the others are never reported.
 enum TMPModes {
     mpNotReady = 0,
     mpStopped = 1,
@@ -98,7 +99,7 @@ public:
 
 private:
     void requireOpen() const;
-    void postNotice(TMPNotifyValues value, std::uint64_t playId);
+    void postNotice(TMPNotifyValues value);
     void abortPendingNotice();
     void playbackEnded(std::uint64_t playId, quavero::media::PlaybackOutcome outcome);
 

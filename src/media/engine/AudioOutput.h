@@ -10,7 +10,7 @@ namespace quavero::media {
 
 class RenderSource;
 
-// The sink the engine renders into: a sample rate, two channels of float frames, and a render
+// The sink the engine renders into: a sample rate, interleaved stereo float frames, and a render
 // side on which sources are rendered and changes to them are applied between blocks.
 // An output plays one source at a time; attaching another takes the output over.
 class AudioOutput {
@@ -20,7 +20,6 @@ public:
     virtual ~AudioOutput() = default;
 
     virtual int sampleRate() const = 0;
-    int channelCount() const { return 2; }
 
     // UI side. attach waits until the render side uses the new source; detach waits until the
     // render side has let the source go, so nothing of it is rendered after it returns.

@@ -3,12 +3,10 @@
 #include "media/engine/Mutex.h"
 
 #include <cstdint>
+#include <fluidsynth/types.h>
 #include <future>
 #include <string>
 #include <vector>
-
-typedef struct _fluid_hashtable_t fluid_settings_t;
-typedef struct _fluid_synth_t fluid_synth_t;
 
 namespace quavero::media {
 

@@ -4,10 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fluidsynth/types.h>
 #include <memory>
 #include <vector>
-
-typedef struct _fluid_synth_t fluid_synth_t;
 
 namespace quavero::midi {
 struct MidiMessage;

@@ -3,11 +3,9 @@
 #include "media/engine/RenderSide.h"
 
 #include <cstdint>
+#include <fluidsynth/types.h>
 #include <future>
 #include <string>
-
-typedef struct _fluid_hashtable_t fluid_settings_t;
-typedef struct _fluid_synth_t fluid_synth_t;
 
 namespace quavero::media {
 
