@@ -125,7 +125,8 @@ std::int64_t playThroughSource(const fs::path& file, int outputRate,
     std::vector<float> samples(static_cast<std::size_t>(block) * 2);
     std::int64_t played = 0;
     while (played < source->lengthFrames()) {
-        const int frames = source->render(samples.data(), block, played);
+        const int frames =
+            source->render(quavero::media::StereoFrames(samples.data(), block), played);
         if (frames <= 0) {
             break;
         }
@@ -453,7 +454,8 @@ void resampleSection(const std::string& self) {
             static_cast<std::size_t>(quavero::media::ThreadedAudioOutput::blockFrames) * 2);
         for (int round = 0; round < 3; ++round) {
             MemoryInput input(in);
-            quavero::media::StereoResampler resampler(rate, 44100, info.frames, input);
+            quavero::media::StereoResampler resampler({.input = rate, .output = 44100}, info.frames,
+                                                      input);
             const double before = cpuSeconds();
             for (std::int64_t done = 0; done < resampler.outputLength();
                  done += quavero::media::ThreadedAudioOutput::blockFrames) {
@@ -554,7 +556,9 @@ void seekSection() {
             const auto start = Clock::now();
             source->seekTo(target);
             source->startPlaying(static_cast<std::uint64_t>(round + 1), AutoRewindMode::off);
-            source->render(block.data(), quavero::media::ThreadedAudioOutput::blockFrames, 0);
+            source->render(quavero::media::StereoFrames(
+                               block.data(), quavero::media::ThreadedAudioOutput::blockFrames),
+                           0);
             times.push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }

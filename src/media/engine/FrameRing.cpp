@@ -1,7 +1,8 @@
 #include "media/engine/FrameRing.h"
 
+#include "media/engine/StereoFrames.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace quavero::media {
 
@@ -16,7 +17,8 @@ std::int64_t roundUpToPowerOfTwo(int value) {
 } // namespace
 
 FrameRing::FrameRing(int capacityFrames)
-    : samples_(static_cast<std::size_t>(roundUpToPowerOfTwo(std::max(capacityFrames, 2))) * 2),
+    : samples_(static_cast<std::size_t>(roundUpToPowerOfTwo(std::max(capacityFrames, 2))) *
+               StereoFrames::channels),
       mask_(roundUpToPowerOfTwo(std::max(capacityFrames, 2)) - 1) {}
 
 int FrameRing::freeFrames() const {
@@ -27,12 +29,13 @@ int FrameRing::freeFrames() const {
 
 int FrameRing::write(const float* frames, int count) {
     const int writable = std::min(count, freeFrames());
+    const ConstStereoFrames input(frames, writable);
+    const StereoFrames slots(samples_.data(), capacityFrames());
     const std::int64_t start = writeIndex_.load(std::memory_order_relaxed);
     for (int done = 0; done < writable;) {
-        const std::int64_t slot = (start + done) & mask_;
-        const int run = static_cast<int>(std::min<std::int64_t>(writable - done, mask_ + 1 - slot));
-        std::memcpy(&samples_[static_cast<std::size_t>(slot) * 2], frames + done * 2,
-                    sizeof(float) * 2 * static_cast<std::size_t>(run));
+        const int slot = static_cast<int>((start + done) & mask_);
+        const int run = std::min(writable - done, capacityFrames() - slot);
+        copyFrames(input.from(done).first(run), slots.from(slot));
         done += run;
     }
     writeIndex_.store(start + writable, std::memory_order_release);
@@ -49,11 +52,12 @@ int FrameRing::read(float* out, int count) {
     // A discard moves the read index over frames that were queued when it was asked for.
     start = std::max(start, std::min(discardUntil_.load(std::memory_order_acquire), written));
     const int readable = static_cast<int>(std::min<std::int64_t>(count, written - start));
+    const StereoFrames output(out, readable);
+    const ConstStereoFrames slots(samples_.data(), capacityFrames());
     for (int done = 0; done < readable;) {
-        const std::int64_t slot = (start + done) & mask_;
-        const int run = static_cast<int>(std::min<std::int64_t>(readable - done, mask_ + 1 - slot));
-        std::memcpy(out + done * 2, &samples_[static_cast<std::size_t>(slot) * 2],
-                    sizeof(float) * 2 * static_cast<std::size_t>(run));
+        const int slot = static_cast<int>((start + done) & mask_);
+        const int run = std::min(readable - done, capacityFrames() - slot);
+        copyFrames(slots.from(slot).first(run), output.from(done));
         done += run;
     }
     readIndex_.store(start + readable, std::memory_order_release);

@@ -2,9 +2,9 @@
 
 #include "media/engine/RenderFailureBoundary.h"
 #include "media/engine/RenderSource.h"
+#include "media/engine/StereoFrames.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace quavero::media {
@@ -15,7 +15,7 @@ constexpr int manualBlockFrames = 512;
 
 ManualClockOutput::ManualClockOutput(int sampleRate, Capture capture)
     : sampleRate_(sampleRate), capture_(capture),
-      block_(static_cast<std::size_t>(manualBlockFrames) * 2) {}
+      block_(StereoFrames(nullptr, manualBlockFrames).sampleCount()) {}
 
 void ManualClockOutput::attach(std::shared_ptr<RenderSource> source) {
     assertOnRenderSide(); // the caller's thread is this output's render side
@@ -48,16 +48,16 @@ void ManualClockOutput::advanceFrames(std::int64_t frames) {
     }
     while (frames > 0) {
         const int count = static_cast<int>(std::min<std::int64_t>(frames, manualBlockFrames));
+        const StereoFrames block(block_.data(), count);
         int produced = 0;
         if (source) {
             runWithinRenderBoundary(source, [&]() QUAVERO_REQUIRES(renderSide) {
-                produced = source->render(block_.data(), count, playedFrames_);
+                produced = source->render(block, playedFrames_);
             });
         }
-        std::memset(block_.data() + produced * 2, 0,
-                    sizeof(float) * 2 * static_cast<std::size_t>(count - produced));
+        block.from(produced).silence();
         if (capture_ == Capture::on) {
-            captured_.insert(captured_.end(), block_.begin(), block_.begin() + count * 2);
+            captured_.insert(captured_.end(), block.begin(), block.end());
         }
         playedFrames_ += count;
         frames -= count;

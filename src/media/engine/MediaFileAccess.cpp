@@ -73,7 +73,7 @@ std::vector<std::uint8_t> MediaFileAccess::readWholeFile(const std::filesystem::
     struct stat status {};
     ::fstat(descriptor, &status);
     if (status.st_size > maximumBytes) {
-        constexpr std::int64_t bytesPerMegabyte = 1024 * 1024;
+        constexpr std::int64_t bytesPerMegabyte = std::int64_t{1024} * 1024;
         throw OpenFailure(Reason::tooLarge, {}, status.st_size / bytesPerMegabyte);
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));

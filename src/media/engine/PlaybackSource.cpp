@@ -126,7 +126,7 @@ SeekResult PlaybackSource::seekTo(std::int64_t frame) {
     return result;
 }
 
-int PlaybackSource::render(float* out, int frames, std::int64_t firstFrameIndex) {
+int PlaybackSource::render(StereoFrames out, std::int64_t firstFrameIndex) {
     bool playing = false;
     {
         MutexLock lock(mutex_);
@@ -135,9 +135,9 @@ int PlaybackSource::render(float* out, int frames, std::int64_t firstFrameIndex)
     int produced = 0;
     if (playing && !renderedToEnd_) {
         const int count =
-            static_cast<int>(std::min<std::int64_t>(frames, lengthFrames_ - renderPosition_));
+            static_cast<int>(std::min<std::int64_t>(out.size(), lengthFrames_ - renderPosition_));
         if (count > 0) {
-            renderContent(out, count);
+            renderContent(out.data(), count);
             renderPosition_ += count;
             produced = count;
         }
@@ -152,8 +152,9 @@ int PlaybackSource::render(float* out, int frames, std::int64_t firstFrameIndex)
         }
     }
     // After the end, what still sounds rings on (until it is silent, a Stop or a new Play).
-    if (!tailDone_ && produced < frames) {
-        const int tail = renderTail(out + produced * 2, frames - produced);
+    if (!tailDone_ && produced < out.size()) {
+        const StereoFrames rest = out.from(produced);
+        const int tail = renderTail(rest.data(), rest.size());
         if (tail == 0) {
             tailDone_ = true;
         }

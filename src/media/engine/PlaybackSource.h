@@ -62,7 +62,7 @@ public:
     std::int64_t heardPosition() const;
 
     // RenderSource
-    int render(float* out, int frames, std::int64_t firstFrameIndex) override
+    int render(StereoFrames out, std::int64_t firstFrameIndex) override
         QUAVERO_REQUIRES(renderSide);
     void playedUpTo(std::int64_t playedFrameIndex) override QUAVERO_REQUIRES(renderSide);
     void detachedFromOutput() override QUAVERO_REQUIRES(renderSide);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/engine/RenderSide.h"
+#include "media/engine/StereoFrames.h"
 
 #include <cstdint>
 
@@ -12,10 +13,10 @@ class RenderSource {
 public:
     virtual ~RenderSource() = default;
 
-    // Fills up to `frames` interleaved stereo frames and returns how many it produced; fewer
-    // than asked means there is nothing more to play for now. firstFrameIndex is the output's
-    // running index of out[0], so the source can tell later when that frame has been heard.
-    virtual int render(float* out, int frames, std::int64_t firstFrameIndex)
+    // Fills the first frames of out and returns how many it produced; fewer than out holds
+    // means there is nothing more to play for now. firstFrameIndex is the output's running index
+    // of out's first frame, so the source can tell later when that frame has been heard.
+    virtual int render(StereoFrames out, std::int64_t firstFrameIndex)
         QUAVERO_REQUIRES(renderSide) = 0;
 
     // The output has played every frame below playedFrameIndex. Called after each render pass

@@ -32,12 +32,11 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(int preferredSampleRate,
         return nullptr;
     }
     return std::unique_ptr<SdlAudioOutput>(
-        new SdlAudioOutput(device, obtained.freq, std::move(target)));
+        new SdlAudioOutput({.id = device, .sampleRate = obtained.freq}, std::move(target)));
 }
 
-SdlAudioOutput::SdlAudioOutput(std::uint32_t device, int sampleRate,
-                               std::unique_ptr<CallbackTarget> target)
-    : ThreadedAudioOutput(sampleRate), device_(device), target_(std::move(target)) {
+SdlAudioOutput::SdlAudioOutput(OpenedDevice device, std::unique_ptr<CallbackTarget> target)
+    : ThreadedAudioOutput(device.sampleRate), device_(device.id), target_(std::move(target)) {
     startRendering();
     target_->output.store(this, std::memory_order_release);
     SDL_PauseAudioDevice(device_, 0);

@@ -25,7 +25,13 @@ private:
         std::atomic<SdlAudioOutput*> output{nullptr};
     };
 
-    SdlAudioOutput(std::uint32_t device, int sampleRate, std::unique_ptr<CallbackTarget> target);
+    // What SDL opened: the device and the rate it chose.
+    struct OpenedDevice {
+        std::uint32_t id;
+        int sampleRate;
+    };
+
+    SdlAudioOutput(OpenedDevice device, std::unique_ptr<CallbackTarget> target);
     static void callback(void* userData, std::uint8_t* stream, int length);
 
     std::uint32_t device_ = 0;

@@ -3,17 +3,17 @@
 #include "media/engine/RealTimeGuard.h"
 #include "media/engine/RenderFailureBoundary.h"
 #include "media/engine/RenderSource.h"
+#include "media/engine/StereoFrames.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <utility>
 
 namespace quavero::media {
 
 ThreadedAudioOutput::ThreadedAudioOutput(int sampleRate)
     : sampleRate_(sampleRate), ring_(ringFrames),
-      block_(static_cast<std::size_t>(blockFrames) * 2) {}
+      block_(StereoFrames(nullptr, blockFrames).sampleCount()) {}
 
 ThreadedAudioOutput::~ThreadedAudioOutput() {
     stopRendering();
@@ -126,7 +126,8 @@ void ThreadedAudioOutput::renderLoop() {
 
 void ThreadedAudioOutput::renderAhead() {
     while (ring_.freeFrames() >= blockFrames) {
-        const int produced = source_->render(block_.data(), blockFrames, ring_.writeIndex());
+        const int produced =
+            source_->render(StereoFrames(block_.data(), blockFrames), ring_.writeIndex());
         ring_.write(block_.data(), produced);
         if (produced < blockFrames) {
             // The source has ended or stopped: the ring runs dry as it should.
@@ -153,8 +154,7 @@ void ThreadedAudioOutput::consume(float* out, int frames) {
         if (streaming_.load(std::memory_order_acquire)) {
             underruns_.fetch_add(1, std::memory_order_relaxed);
         }
-        std::memset(out + copied * 2, 0,
-                    sizeof(float) * 2 * static_cast<std::size_t>(frames - copied));
+        StereoFrames(out, frames).from(copied).silence();
     }
 }
 

@@ -32,13 +32,13 @@ constexpr float limiterKnee = 0.9f;
 // The gain leaves typical files far below full scale; a file that piles up dozens of loud
 // voices could still go beyond it, and the device would clip hard. Above the knee the peaks
 // are bent smoothly towards 1.0 instead; below it nothing changes.
-void limitPeaks(float* samples, int count) {
-    for (int i = 0; i < count; ++i) {
-        const float magnitude = std::fabs(samples[i]);
+void limitPeaks(StereoFrames frames) {
+    for (float& sample : frames) {
+        const float magnitude = std::fabs(sample);
         if (magnitude > limiterKnee) {
             const float room = 1.0f - limiterKnee;
             const float bent = limiterKnee + room * std::tanh((magnitude - limiterKnee) / room);
-            samples[i] = std::copysign(bent, samples[i]);
+            sample = std::copysign(bent, sample);
         }
     }
 }
@@ -83,7 +83,8 @@ MidiSource::MidiSource(AudioOutput& output, std::unique_ptr<Sequence> sequence,
                        std::shared_ptr<InstrumentKeeper> keeper, std::int64_t lengthFrames)
     : PlaybackSource(output, lengthFrames), sequence_(std::move(sequence)),
       synthesizer_(std::move(synthesizer)), keeper_(std::move(keeper)),
-      sampleRate_(output.sampleRate()), scratch_(static_cast<std::size_t>(scratchFrames) * 2) {}
+      sampleRate_(output.sampleRate()),
+      scratch_(StereoFrames(nullptr, scratchFrames).sampleCount()) {}
 
 MidiSource::~MidiSource() {
     if (synth_) {
@@ -186,16 +187,17 @@ void MidiSource::sendMessage(const midi::MidiMessage& message) {
     }
 }
 
-void MidiSource::renderSynth(float* out, int frames) {
-    fluid_synth_write_float(synth_, frames, out, 0, 2, out, 1, 2);
-    synthesizer_->countRendered(frames);
-    limitPeaks(out, frames * 2);
+void MidiSource::renderSynth(StereoFrames out) {
+    fluid_synth_write_float(synth_, out.size(), out.data(), 0, 2, out.data(), 1, 2);
+    synthesizer_->countRendered(out.size());
+    limitPeaks(out);
 }
 
 void MidiSource::renderContent(float* out, int frames) {
     prepare();
     const auto& messages = sequence_->midi.messages();
     const std::int64_t start = renderPosition();
+    const StereoFrames output(out, frames);
     int done = 0;
     while (done < frames) {
         const std::int64_t now = start + done;
@@ -206,7 +208,7 @@ void MidiSource::renderContent(float* out, int frames) {
         if (nextMessage_ < messages.size()) {
             run = std::min(run, frameOfMessage(nextMessage_) - now);
         }
-        renderSynth(out + done * 2, static_cast<int>(run));
+        renderSynth(output.from(done).first(static_cast<int>(run)));
         done += static_cast<int>(run);
     }
     tailFrames_ = 0;
@@ -225,13 +227,14 @@ int MidiSource::renderTail(float* out, int frames) {
         return 0;
     }
     const int count = static_cast<int>(std::min<std::int64_t>(frames, maximum - tailFrames_));
-    renderSynth(out, count);
+    const StereoFrames tail(out, count);
+    renderSynth(tail);
     tailFrames_ += count;
     float peak = 0.0f;
-    for (int i = 0; i < count * 2; ++i) {
-        peak = std::max(peak, std::fabs(out[i]));
+    for (const float sample : tail) {
+        peak = std::max(peak, std::fabs(sample));
     }
-    if (peak < silentPeak && tailFrames_ > synthBlockFrames * 4) {
+    if (peak < silentPeak && tailFrames_ > std::int64_t{synthBlockFrames} * 4) {
         // Rendered but inaudible: end the tail here (the block itself is near silence anyway).
         tailFrames_ = maximum;
     }
@@ -241,7 +244,7 @@ int MidiSource::renderTail(float* out, int frames) {
 void MidiSource::renderAndDrop(std::int64_t frames) {
     while (frames > 0) {
         const int count = static_cast<int>(std::min<std::int64_t>(frames, scratchFrames));
-        renderSynth(scratch_.data(), count);
+        renderSynth(StereoFrames(scratch_.data(), count));
         frames -= count;
     }
 }

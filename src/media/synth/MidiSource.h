@@ -53,7 +53,7 @@ private:
     void sendMessage(const midi::MidiMessage& message) QUAVERO_REQUIRES(renderSide);
     std::int64_t frameOfMessage(std::size_t index) const;
     std::size_t firstMessageAtOrAfter(std::int64_t frame) const;
-    void renderSynth(float* out, int frames) QUAVERO_REQUIRES(renderSide);
+    void renderSynth(StereoFrames out) QUAVERO_REQUIRES(renderSide);
     void silenceVoices(std::int64_t nextFrame) QUAVERO_REQUIRES(renderSide);
     void renderAndDrop(std::int64_t frames) QUAVERO_REQUIRES(renderSide);
 

@@ -1,5 +1,7 @@
 #include "media/wave/StereoDownmix.h"
 
+#include "media/engine/StereoFrames.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -125,18 +127,19 @@ std::vector<SpeakerPosition> StereoDownmix::standardLayout(int channelCount) {
 }
 
 void StereoDownmix::fold(const float* in, float* out, int frames) const {
+    const StereoFrames output(out, frames);
     switch (kind_) {
     case Kind::mono:
         // Backwards, so that the buffer may be shared: frame i is read before it is overwritten.
         for (int i = frames - 1; i >= 0; --i) {
             const float sample = in[i];
-            out[2 * i] = sample;
-            out[2 * i + 1] = sample;
+            output.left(i) = sample;
+            output.right(i) = sample;
         }
         return;
     case Kind::leftRight:
         if (in != out) {
-            std::memcpy(out, in, sizeof(float) * 2 * static_cast<std::size_t>(frames));
+            copyFrames(ConstStereoFrames(in, frames), output);
         }
         return;
     case Kind::general:
@@ -151,8 +154,8 @@ void StereoDownmix::fold(const float* in, float* out, int frames) const {
             left += leftGains_[channel] * frame[channel];
             right += rightGains_[channel] * frame[channel];
         }
-        out[2 * i] = left;
-        out[2 * i + 1] = right;
+        output.left(i) = left;
+        output.right(i) = right;
     }
 }
 

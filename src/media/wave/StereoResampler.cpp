@@ -19,12 +19,11 @@ constexpr int discardBlockFrames = 1024;
 constexpr std::int64_t prerollFrames = 512;
 } // namespace
 
-StereoResampler::StereoResampler(int inputRate, int outputRate, std::int64_t inputFrameCount,
-                                 StereoFrameInput& input)
-    : inputRate_(inputRate), outputRate_(outputRate),
+StereoResampler::StereoResampler(Rates rates, std::int64_t inputFrameCount, StereoFrameInput& input)
+    : inputRate_(rates.input), outputRate_(rates.output),
       inputFrameCount_(std::max<std::int64_t>(inputFrameCount, 0)),
-      inputPeriod_(inputRate / std::gcd(inputRate, outputRate)),
-      outputPeriod_(outputRate / std::gcd(inputRate, outputRate)), input_(input),
+      inputPeriod_(rates.input / std::gcd(rates.input, rates.output)),
+      outputPeriod_(rates.output / std::gcd(rates.input, rates.output)), input_(input),
       inputBlock_(static_cast<std::size_t>(inputBlockFrames) * 2),
       discardBlock_(static_cast<std::size_t>(discardBlockFrames) * 2) {
     prerollOutputFrames_ =
@@ -35,11 +34,11 @@ StereoResampler::StereoResampler(int inputRate, int outputRate, std::int64_t inp
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     soxr_error_t error = nullptr;
-    resampler_ = soxr_create(static_cast<double>(inputRate), static_cast<double>(outputRate), 2,
+    resampler_ = soxr_create(static_cast<double>(rates.input), static_cast<double>(rates.output), 2,
                              &error, &io, &quality, &runtime);
     if (resampler_ == nullptr || error != nullptr) {
         soxr_delete(resampler_);
-        throw OpenFailure(OpenFailure::Reason::unsupportedSampleRate, {}, inputRate);
+        throw OpenFailure(OpenFailure::Reason::unsupportedSampleRate, {}, rates.input);
     }
     soxr_set_input_fn(resampler_, &StereoResampler::supplyInput, this, inputBlockFrames);
 }

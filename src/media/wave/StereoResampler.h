@@ -23,9 +23,14 @@ class StereoFrameInput;
 // Nothing is allocated while it produces.
 class StereoResampler {
 public:
+    // The two rates, named where they are given so that they cannot change places unseen.
+    struct Rates {
+        int input;
+        int output;
+    };
+
     // Raises OpenFailure when libsoxr cannot convert between the two rates.
-    StereoResampler(int inputRate, int outputRate, std::int64_t inputFrameCount,
-                    StereoFrameInput& input);
+    StereoResampler(Rates rates, std::int64_t inputFrameCount, StereoFrameInput& input);
     ~StereoResampler();
     StereoResampler(const StereoResampler&) = delete;
     StereoResampler& operator=(const StereoResampler&) = delete;

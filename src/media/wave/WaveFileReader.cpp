@@ -144,16 +144,19 @@ std::unique_ptr<WaveFileReader> WaveFileReader::open(const std::filesystem::path
         refuse(Reason::damagedLength);
     }
     return std::unique_ptr<WaveFileReader>(
-        new WaveFileReader(file, spare, info.frames, info.samplerate, info.channels,
-                           speakerPositionsOf(file, info.channels), holdsFloat(info.format)));
+        new WaveFileReader(file, spare,
+                           {.frames = info.frames,
+                            .sampleRate = info.samplerate,
+                            .channels = info.channels,
+                            .speakerPositions = speakerPositionsOf(file, info.channels),
+                            .holdsFloatSamples = holdsFloat(info.format)}));
 }
 
-WaveFileReader::WaveFileReader(sf_private_tag* file, int descriptor, std::int64_t frames, int rate,
-                               int channels, std::vector<SpeakerPosition> positions,
-                               bool holdsFloat)
-    : file_(file), spareDescriptor_(descriptor), frameCount_(frames), sampleRate_(rate),
-      channelCount_(channels), speakerPositions_(std::move(positions)),
-      holdsFloatSamples_(holdsFloat) {}
+WaveFileReader::WaveFileReader(sf_private_tag* file, int spareDescriptor, Format format)
+    : file_(file), spareDescriptor_(spareDescriptor), frameCount_(format.frames),
+      sampleRate_(format.sampleRate), channelCount_(format.channels),
+      speakerPositions_(std::move(format.speakerPositions)),
+      holdsFloatSamples_(format.holdsFloatSamples) {}
 
 WaveFileReader::~WaveFileReader() {
     if (file_) {

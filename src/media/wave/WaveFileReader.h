@@ -42,8 +42,16 @@ public:
     static constexpr int skipFrames = 1024;
 
 private:
-    WaveFileReader(sf_private_tag* file, int descriptor, std::int64_t frames, int rate,
-                   int channels, std::vector<SpeakerPosition> positions, bool holdsFloat);
+    // What open() found in the header.
+    struct Format {
+        std::int64_t frames;
+        int sampleRate;
+        int channels;
+        std::vector<SpeakerPosition> speakerPositions;
+        bool holdsFloatSamples;
+    };
+
+    WaveFileReader(sf_private_tag* file, int spareDescriptor, Format format);
     bool reopen();
     bool skipForward(std::int64_t frames);
 

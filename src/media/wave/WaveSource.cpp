@@ -16,8 +16,9 @@ std::shared_ptr<WaveSource> WaveSource::open(AudioOutput& output,
     std::int64_t length = stream->frameCount();
     std::unique_ptr<StereoResampler> resampler;
     if (stream->sampleRate() != output.sampleRate()) {
-        resampler = std::make_unique<StereoResampler>(stream->sampleRate(), output.sampleRate(),
-                                                      stream->frameCount(), *stream);
+        resampler = std::make_unique<StereoResampler>(
+            StereoResampler::Rates{.input = stream->sampleRate(), .output = output.sampleRate()},
+            stream->frameCount(), *stream);
         length = resampler->outputLength();
     }
     return std::shared_ptr<WaveSource>(
