@@ -1,176 +1,70 @@
 #include "MediaTestSupport.h"
 
+#include "fixtures/EncodedSound.h"
+#include "fixtures/Sine.h"
+#include "fixtures/WaveFile.h"
 #include "media/device/EMCIDeviceError.h"
 #include "media/synth/SoundFontLocator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <cmath>
 #include <filesystem>
 #include <sndfile.h>
-#include <stdexcept>
 
 namespace mediatest {
 
 namespace {
-SNDFILE* createWave(const QString& path, int sampleRate, int channels, int format) {
-    SF_INFO info{};
-    info.samplerate = sampleRate;
-    info.channels = channels;
-    info.format = format != 0 ? format : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (file == nullptr) {
-        throw std::runtime_error(std::string("cannot write the wave: ") + sf_strerror(nullptr));
-    }
-    return file;
+
+std::filesystem::path pathOf(const QString& path) {
+    return std::filesystem::path(path.toStdString());
 }
 
-// The mask lies 20 bytes into the body of the extensible format chunk.
-void overwriteChannelMask(const QString& path, std::uint32_t mask) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        throw std::runtime_error("cannot reopen the wave");
+quavero::fixtures::SampleEncoding encodingOf(int sndfileFormat) {
+    switch (sndfileFormat & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_U8:
+        return quavero::fixtures::SampleEncoding::unsigned8;
+    case SF_FORMAT_PCM_24:
+        return quavero::fixtures::SampleEncoding::signed24;
+    case SF_FORMAT_PCM_32:
+        return quavero::fixtures::SampleEncoding::signed32;
+    case SF_FORMAT_FLOAT:
+        return quavero::fixtures::SampleEncoding::float32;
+    case SF_FORMAT_DOUBLE:
+        return quavero::fixtures::SampleEncoding::float64;
+    default:
+        return quavero::fixtures::SampleEncoding::signed16;
     }
-    const qsizetype format = file.read(256).indexOf("fmt ");
-    if (format < 0) {
-        throw std::runtime_error("the wave has no format chunk");
-    }
-    const char bytes[4] = {static_cast<char>(mask), static_cast<char>(mask >> 8),
-                           static_cast<char>(mask >> 16), static_cast<char>(mask >> 24)};
-    file.seek(format + 8 + 20);
-    file.write(bytes, 4);
 }
+
 } // namespace
 
 void writeSineWave(const QString& path, const SineWave& wave) {
-    SNDFILE* file = createWave(path, wave.sampleRate, wave.channels, wave.format);
-    if (!wave.channelMap.empty()) {
-        std::vector<int> map = wave.channelMap;
-        if (sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map.data(),
-                       static_cast<int>(sizeof(int) * map.size())) != SF_TRUE) {
-            sf_close(file);
-            throw std::runtime_error("libsndfile took no channel map for the wave");
-        }
-    }
-    std::vector<double> frequencies = wave.channelFrequencies;
-    frequencies.resize(static_cast<std::size_t>(wave.channels),
-                       wave.channelFrequencies.empty() ? wave.frequency : 0.0);
-    constexpr std::int64_t chunk = 4096;
-    std::vector<float> samples(static_cast<std::size_t>(chunk * wave.channels));
-    for (std::int64_t start = 0; start < wave.frames; start += chunk) {
-        const std::int64_t count = std::min(chunk, wave.frames - start);
-        for (std::int64_t i = 0; i < count; ++i) {
-            const double t = static_cast<double>(start + i) / wave.sampleRate;
-            for (int c = 0; c < wave.channels; ++c) {
-                const double frequency = frequencies[static_cast<std::size_t>(c)];
-                samples[static_cast<std::size_t>(i * wave.channels + c)] =
-                    static_cast<float>(wave.amplitude * std::sin(2 * M_PI * frequency * t));
-            }
-        }
-        sf_writef_float(file, samples.data(), count);
-    }
-    sf_close(file);
+    const quavero::fixtures::Sine sine{wave.sampleRate, wave.channels, wave.frequency,
+                                       wave.amplitude,  wave.frames,   wave.channelFrequencies};
     if (wave.rawChannelMask) {
-        overwriteChannelMask(path, *wave.rawChannelMask);
+        const quavero::fixtures::WaveFormat format{wave.sampleRate, wave.channels,
+                                                   encodingOf(wave.format), wave.rawChannelMask};
+        writeBytes(path, quavero::fixtures::waveFile(format, quavero::fixtures::samplesOf(sine)));
+        return;
     }
+    quavero::fixtures::writeEncodedSound(
+        pathOf(path), {wave.sampleRate, wave.channels, wave.format, wave.channelMap},
+        quavero::fixtures::samplesOf(sine));
 }
 
 void writeWaveSamples(const QString& path, int sampleRate, int channels, int format,
                       const std::vector<float>& samples) {
-    SNDFILE* file = createWave(path, sampleRate, channels, format);
-    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()) / channels);
-    sf_close(file);
+    quavero::fixtures::writeEncodedSound(pathOf(path), {sampleRate, channels, format, {}},
+                                         std::vector<double>(samples.begin(), samples.end()));
 }
 
-void writeBytes(const QString& path, const std::vector<std::uint8_t>& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw std::runtime_error("cannot write the fixture");
-    }
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+void writeBytes(const QString& path, const Bytes& bytes) {
+    quavero::fixtures::writeFile(pathOf(path), bytes);
 }
 
-void MidiFileBuilder::appendVariableLength(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    std::uint8_t groups[5];
-    int count = 0;
-    do {
-        groups[count++] = value & 0x7F;
-        value >>= 7;
-    } while (value != 0);
-    while (count > 0) {
-        --count;
-        out.push_back(static_cast<std::uint8_t>(groups[count] | (count > 0 ? 0x80 : 0)));
-    }
-}
-
-MidiFileBuilder& MidiFileBuilder::track() {
-    tracks_.emplace_back();
-    return *this;
-}
-
-MidiFileBuilder& MidiFileBuilder::event(std::uint32_t delta, std::vector<std::uint8_t> bytes) {
-    if (tracks_.empty()) {
-        track();
-    }
-    appendVariableLength(tracks_.back(), delta);
-    tracks_.back().insert(tracks_.back().end(), bytes.begin(), bytes.end());
-    return *this;
-}
-
-MidiFileBuilder& MidiFileBuilder::noteOn(std::uint32_t delta, int channel, int key, int velocity) {
-    return event(delta, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(key),
-                         static_cast<std::uint8_t>(velocity)});
-}
-
-MidiFileBuilder& MidiFileBuilder::noteOff(std::uint32_t delta, int channel, int key) {
-    return event(delta,
-                 {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(key), 0});
-}
-
-MidiFileBuilder& MidiFileBuilder::endOfTrack(std::uint32_t delta) {
-    return event(delta, {0xFF, 0x2F, 0x00});
-}
-
-namespace {
-void appendBig(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-void appendLittle(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-} // namespace
-
-std::vector<std::uint8_t> MidiFileBuilder::bytes() const {
-    std::vector<std::uint8_t> out = {'M', 'T', 'h', 'd'};
-    appendBig(out, 6, 4);
-    appendBig(out, static_cast<std::uint32_t>(format_), 2);
-    appendBig(out, static_cast<std::uint32_t>(tracks_.size()), 2);
-    appendBig(out, static_cast<std::uint32_t>(ticksPerQuarter_), 2);
-    for (const auto& track : tracks_) {
-        out.insert(out.end(), {'M', 'T', 'r', 'k'});
-        appendBig(out, static_cast<std::uint32_t>(track.size()), 4);
-        out.insert(out.end(), track.begin(), track.end());
-    }
-    return out;
-}
-
-std::vector<std::uint8_t> MidiFileBuilder::rmidBytes() const {
-    const std::vector<std::uint8_t> smf = bytes();
-    std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F'};
-    const std::uint32_t padded = static_cast<std::uint32_t>(smf.size() + (smf.size() & 1));
-    appendLittle(out, 4 + 8 + padded);
-    out.insert(out.end(), {'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'});
-    appendLittle(out, static_cast<std::uint32_t>(smf.size()));
-    out.insert(out.end(), smf.begin(), smf.end());
-    if (smf.size() & 1) {
-        out.push_back(0);
-    }
-    return out;
+Bytes midiBytes(const MidiTrack& track, std::uint16_t division) {
+    return quavero::fixtures::smfFile(0, division, {track});
 }
 
 void ManualPlayerFixture::SetUp() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fixtures/MidiFile.h"
 #include "media/device/TMediaPlayer.h"
 #include "media/engine/ManualClockOutput.h"
 
@@ -14,7 +15,11 @@
 
 namespace mediatest {
 
-// A sine wave written with libsndfile: `format` is a libsndfile format (container | encoding).
+using quavero::fixtures::Bytes;
+using quavero::fixtures::MidiTrack;
+
+// A sine wave: `format` is a libsndfile format (container | encoding) for what only a codec can
+// write; 0 writes a 16-bit PCM wave.
 struct SineWave {
     int sampleRate = 44100;
     int channels = 2;
@@ -27,8 +32,8 @@ struct SineWave {
     // libsndfile's channel map (SF_CHANNEL_MAP_*), written as the WAVE_FORMAT_EXTENSIBLE channel
     // mask (format SF_FORMAT_WAVEX); empty: none written.
     std::vector<int> channelMap = {};
-    // Written over the channel mask afterwards (format SF_FORMAT_WAVEX), for masks libsndfile
-    // would not write itself: fewer positions than channels, or none (0).
+    // The WAVE_FORMAT_EXTENSIBLE channel mask as it is, for masks libsndfile would not write
+    // itself: fewer positions than channels, or none (0). The format's encoding is kept.
     std::optional<std::uint32_t> rawChannelMask = {};
 };
 void writeSineWave(const QString& path, const SineWave& wave);
@@ -36,30 +41,10 @@ void writeSineWave(const QString& path, const SineWave& wave);
 // beyond full scale.
 void writeWaveSamples(const QString& path, int sampleRate, int channels, int format,
                       const std::vector<float>& samples);
-void writeBytes(const QString& path, const std::vector<std::uint8_t>& bytes);
+void writeBytes(const QString& path, const Bytes& bytes);
 
-// Builds standard MIDI files byte by byte: tracks of (delta, bytes) events.
-class MidiFileBuilder {
-public:
-    explicit MidiFileBuilder(int ticksPerQuarter = 480, int format = 0)
-        : ticksPerQuarter_(ticksPerQuarter), format_(format) {}
-    MidiFileBuilder& track(); // starts a new track
-    // An event after `delta` ticks.
-    MidiFileBuilder& event(std::uint32_t delta, std::vector<std::uint8_t> bytes);
-    MidiFileBuilder& noteOn(std::uint32_t delta, int channel, int key, int velocity);
-    MidiFileBuilder& noteOff(std::uint32_t delta, int channel, int key);
-    MidiFileBuilder& endOfTrack(std::uint32_t delta);
-    std::vector<std::uint8_t> bytes() const;
-    // The same file wrapped in a RIFF RMID container.
-    std::vector<std::uint8_t> rmidBytes() const;
-
-    static void appendVariableLength(std::vector<std::uint8_t>& out, std::uint32_t value);
-
-private:
-    int ticksPerQuarter_;
-    int format_;
-    std::vector<std::vector<std::uint8_t>> tracks_;
-};
+// A format-0 file of the one track.
+Bytes midiBytes(const MidiTrack& track, std::uint16_t division = 480);
 
 // At 480 ticks a quarter and the default tempo, one tick is 1/960 s; this many ticks are ms.
 inline std::uint32_t ticksForMilliseconds(std::int64_t milliseconds) {

@@ -17,15 +17,15 @@
 #include <regex>
 
 using namespace mediatest;
+using namespace quavero::fixtures;
 using quavero::media::ManualClockOutput;
 
 namespace {
 
-// 480 ticks a quarter at 480000 µs a quarter: one tick is exactly one millisecond.
-MidiFileBuilder millisecondFile() {
-    MidiFileBuilder file(480);
-    file.track().event(0, {0xFF, 0x51, 0x03, 0x07, 0x53, 0x00});
-    return file;
+// At 480 ticks a quarter (midiBytes' division) and 480000 µs a quarter, one tick is exactly one
+// millisecond.
+MidiTrack millisecondTrack() {
+    return MidiTrack().tempo(0, 480000);
 }
 
 constexpr int rate = 44100;
@@ -68,9 +68,9 @@ public:
 
 TEST_F(MidiDeviceTest, LengthIsTheLastEventEndOfTrackIncluded) {
     // The note ends at 300 ms; the track ends (silently) at 1234 ms.
-    MidiFileBuilder file = millisecondFile();
-    file.noteOn(0, 0, 60, 100).noteOff(300, 0, 60).endOfTrack(934);
-    openOrFail(midiFile("long-end.mid", file.bytes()));
+    MidiTrack track = millisecondTrack();
+    track.noteOn(0, 0, 60, 100).noteOff(300, 0, 60).endOfTrack(934);
+    openOrFail(midiFile("long-end.mid", midiBytes(track)));
     EXPECT_EQ(player->Length(), 1234);
     player->Play();
     advance(1233);
@@ -82,12 +82,12 @@ TEST_F(MidiDeviceTest, LengthIsTheLastEventEndOfTrackIncluded) {
 }
 
 TEST_F(MidiDeviceTest, TheContentDecidesNotTheName) {
-    MidiFileBuilder file = millisecondFile();
-    file.noteOn(0, 0, 60, 100).noteOff(200, 0, 60).endOfTrack(0);
+    MidiTrack track = millisecondTrack();
+    track.noteOn(0, 0, 60, 100).noteOff(200, 0, 60).endOfTrack(0);
     const std::vector<std::pair<QString, std::vector<std::uint8_t>>> cases = {
-        {"smf.rmi", file.bytes()},       {"riff.mid", file.rmidBytes()},
-        {"riff.rmi", file.rmidBytes()},  {"UPPER.MID", file.bytes()},
-        {"Mixed.Rmi", file.rmidBytes()},
+        {"smf.rmi", midiBytes(track)},           {"riff.mid", rmidOf(midiBytes(track))},
+        {"riff.rmi", rmidOf(midiBytes(track))},  {"UPPER.MID", midiBytes(track)},
+        {"Mixed.Rmi", rmidOf(midiBytes(track))},
     };
     for (const auto& [name, bytes] : cases) {
         notices.clear();
@@ -101,36 +101,11 @@ TEST_F(MidiDeviceTest, TheContentDecidesNotTheName) {
 
 // --- Open errors ---------------------------------------------------------------------------------
 
-std::vector<std::uint8_t> header(std::uint16_t format, std::uint16_t tracks,
-                                 std::uint16_t division) {
-    return {'M',
-            'T',
-            'h',
-            'd',
-            0,
-            0,
-            0,
-            6,
-            static_cast<std::uint8_t>(format >> 8),
-            static_cast<std::uint8_t>(format),
-            static_cast<std::uint8_t>(tracks >> 8),
-            static_cast<std::uint8_t>(tracks),
-            static_cast<std::uint8_t>(division >> 8),
-            static_cast<std::uint8_t>(division)};
+Bytes withTrack(const Bytes& head, const Bytes& body) {
+    return concatenate({head, smfChunk("MTrk", body)});
 }
-std::vector<std::uint8_t> withTrack(std::vector<std::uint8_t> head, std::vector<std::uint8_t> body,
-                                    std::uint32_t declaredLength) {
-    head.insert(head.end(), {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(declaredLength >> 24),
-                             static_cast<std::uint8_t>(declaredLength >> 16),
-                             static_cast<std::uint8_t>(declaredLength >> 8),
-                             static_cast<std::uint8_t>(declaredLength)});
-    head.insert(head.end(), body.begin(), body.end());
-    return head;
-}
-std::vector<std::uint8_t> withTrack(std::vector<std::uint8_t> head,
-                                    std::vector<std::uint8_t> body) {
-    const auto length = static_cast<std::uint32_t>(body.size());
-    return withTrack(std::move(head), std::move(body), length);
+Bytes withTrack(const Bytes& head, const Bytes& body, std::uint32_t declaredLength) {
+    return concatenate({head, smfChunkClaiming("MTrk", declaredLength, body)});
 }
 
 enum class Outcome { refused, plays };
@@ -146,26 +121,28 @@ TEST_F(MidiDeviceTest, MalformedFilesAreRefusedClearlyOrPlayWhatIsReadable) {
         {"empty file", {}, Outcome::refused},
         {"text", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'i', 'd', 'i'}, Outcome::refused},
         {"truncated header", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0}, Outcome::refused},
-        {"zero tracks", header(0, 0, 96), Outcome::refused},
-        {"division 0", withTrack(header(0, 1, 0), endOfTrack), Outcome::refused},
-        {"truncated track", withTrack(header(0, 1, 96), {0x00, 0x90, 0x3C}, 100), Outcome::refused},
+        {"zero tracks", smfHeader(0, 0, 96), Outcome::refused},
+        {"division 0", withTrack(smfHeader(0, 1, 0), endOfTrack), Outcome::refused},
+        {"truncated track", withTrack(smfHeader(0, 1, 96), {0x00, 0x90, 0x3C}, 100),
+         Outcome::refused},
         {"track length beyond the end",
-         withTrack(header(0, 1, 96), {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, 100000),
+         withTrack(smfHeader(0, 1, 96), {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, 100000),
          Outcome::plays},
         {"running status with no status",
-         withTrack(header(0, 1, 96), {0x00, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}), Outcome::refused},
-        {"SysEx length beyond the end", withTrack(header(0, 1, 96), {0x00, 0xF0, 0x7F, 0x01, 0x02}),
+         withTrack(smfHeader(0, 1, 96), {0x00, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}),
          Outcome::refused},
+        {"SysEx length beyond the end",
+         withTrack(smfHeader(0, 1, 96), {0x00, 0xF0, 0x7F, 0x01, 0x02}), Outcome::refused},
         {"meta length beyond the end",
-         withTrack(header(0, 1, 96), {0x00, 0xFF, 0x01, 0x7F, 'a', 'b'}), Outcome::refused},
+         withTrack(smfHeader(0, 1, 96), {0x00, 0xFF, 0x01, 0x7F, 'a', 'b'}), Outcome::refused},
         {"variable-length number of five bytes",
-         withTrack(header(0, 1, 96), {0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 0x3C, 0x40}),
+         withTrack(smfHeader(0, 1, 96), {0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 0x3C, 0x40}),
          Outcome::refused},
         {"RIFF size that lies",
          [] {
-             MidiFileBuilder file(96);
-             file.noteOn(0, 0, 60, 100).noteOff(96, 0, 60).endOfTrack(0);
-             auto bytes = file.rmidBytes();
+             MidiTrack track;
+             track.noteOn(0, 0, 60, 100).noteOff(96, 0, 60).endOfTrack(0);
+             auto bytes = rmidOf(midiBytes(track, 96));
              bytes[4] = bytes[5] = bytes[6] = 0xFF;
              bytes[7] = 0x7F;
              return bytes;
@@ -196,17 +173,16 @@ TEST_F(MidiDeviceTest, MalformedFilesAreRefusedClearlyOrPlayWhatIsReadable) {
 // Three notes of a second each (C, E, G), in one track or, with splitAt, in two: the damage of
 // each case is done to these bytes.
 std::vector<std::uint8_t> threeNotes(std::uint8_t middleVelocity = 100, int format = 0) {
-    MidiFileBuilder file(480, format);
-    file.track().event(0, {0xFF, 0x51, 0x03, 0x07, 0x53, 0x00});
-    file.noteOn(0, 0, 60, 100).noteOff(1000, 0, 60);
-    file.event(0, {0x90, 64, middleVelocity}).noteOff(1000, 0, 64);
+    MidiTrack first = millisecondTrack();
+    first.noteOn(0, 0, 60, 100).noteOff(1000, 0, 60);
+    first.event(0, {0x90, 64, middleVelocity}).noteOff(1000, 0, 64);
     if (format == 1) {
-        file.endOfTrack(0).track().event(2000, {0x91, 67, 100});
-    } else {
-        file.noteOn(0, 0, 67, 100);
+        MidiTrack second;
+        second.event(2000, {0x91, 67, 100}).noteOff(1000, 1, 67).endOfTrack(0);
+        return smfFile(1, 480, {first.endOfTrack(0), second});
     }
-    file.noteOff(1000, format == 1 ? 1 : 0, 67).endOfTrack(0);
-    return file.bytes();
+    first.noteOn(0, 0, 67, 100).noteOff(1000, 0, 67).endOfTrack(0);
+    return midiBytes(first);
 }
 
 // The length field of the track chunk at `track` (from 0) changed by `change` bytes.
@@ -269,9 +245,9 @@ TEST_F(MidiDeviceTest, ToleratedDamagePlaysForTheWholeLengthWithSound) {
 TEST_F(MidiDeviceTest, WithoutASoundFontTheErrorNamesWhatToInstall) {
     quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingOnly);
     quavero::media::setSoundFontSettingReader([] { return std::string(); });
-    MidiFileBuilder file = millisecondFile();
-    file.endOfTrack(100);
-    const std::string error = openFile(midiFile("nofont.mid", file.bytes()));
+    MidiTrack track = millisecondTrack();
+    track.endOfTrack(100);
+    const std::string error = openFile(midiFile("nofont.mid", midiBytes(track)));
     quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingThenSystem);
     quavero::media::setSoundFontSettingReader(nullptr);
     EXPECT_NE(error.find("No General MIDI SoundFont"), std::string::npos) << error;
@@ -284,9 +260,9 @@ TEST_F(MidiDeviceTest, ASoundFontThatCannotBeLoadedIsSaidOnceItsLoadHasFailed) {
     writeBytes(broken, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 's', 'f', 'b', 'k'});
     quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingOnly);
     quavero::media::setSoundFontSettingReader([&] { return broken.toStdString(); });
-    MidiFileBuilder file = millisecondFile();
-    file.noteOn(0, 0, 60, 100).noteOff(100, 0, 60).endOfTrack(0);
-    const QString tune = midiFile("broken-font.mid", file.bytes());
+    MidiTrack track = millisecondTrack();
+    track.noteOn(0, 0, 60, 100).noteOff(100, 0, 60).endOfTrack(0);
+    const QString tune = midiFile("broken-font.mid", midiBytes(track));
     // The first Open does not wait for the load: unless the load has failed already, it opens,
     // and playing it is silent but keeps its timing.
     if (openFile(tune).empty()) {
@@ -311,9 +287,9 @@ TEST_F(MidiDeviceTest, TheUsersSoundFontSettingIsUsed) {
         asked.push_back(system);
         return system;
     });
-    MidiFileBuilder file = millisecondFile();
-    file.endOfTrack(100);
-    const std::string error = openFile(midiFile("userfont.mid", file.bytes()));
+    MidiTrack track = millisecondTrack();
+    track.endOfTrack(100);
+    const std::string error = openFile(midiFile("userfont.mid", midiBytes(track)));
     quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingThenSystem);
     quavero::media::setSoundFontSettingReader(nullptr);
     EXPECT_EQ(error, "");
@@ -336,11 +312,11 @@ TEST_F(MidiDeviceTest, NotesSoundAtTheirOwnSample) {
         {1000, (frameOf(1000) + 63) / 64 * 64}, // 44100 -> 44160
     };
     for (const OnsetCase& testCase : cases) {
-        MidiFileBuilder file = millisecondFile();
-        file.noteOn(static_cast<std::uint32_t>(testCase.milliseconds), 0, 72, 127)
+        MidiTrack track = millisecondTrack();
+        track.noteOn(static_cast<std::uint32_t>(testCase.milliseconds), 0, 72, 127)
             .noteOff(200, 0, 72)
             .endOfTrack(0);
-        openOrFail(midiFile("onset.mid", file.bytes()));
+        openOrFail(midiFile("onset.mid", midiBytes(track)));
         player->Play();
         const std::vector<float> sound = capture(testCase.milliseconds + 100);
         const std::int64_t onset = firstFrameAbove(sound, 1e-5f);
@@ -359,8 +335,9 @@ TEST_F(MidiDeviceTest, NotesSoundAtTheirOwnSample) {
 // --- Seeking and the chase -----------------------------------------------------------------------
 
 TEST_F(MidiDeviceTest, ASeekRestoresTheStateAndSoundsNoNoteStruckBeforeIt) {
-    MidiFileBuilder file = millisecondFile();
-    file.event(0, {0xC0, 40})           // violin
+    MidiTrack track = millisecondTrack();
+    track
+        .event(0, {0xC0, 40})           // violin
         .event(100, {0xB0, 7, 90})      // volume, at 100 ms
         .event(0, {0xB0, 10, 20})       // pan
         .event(100, {0xE0, 0x00, 0x60}) // pitch bend, at 200 ms
@@ -372,7 +349,7 @@ TEST_F(MidiDeviceTest, ASeekRestoresTheStateAndSoundsNoNoteStruckBeforeIt) {
         .noteOn(100, 0, 67, 100) // 1100
         .noteOff(300, 0, 67)     // 1400
         .endOfTrack(100);        // 1500
-    openOrFail(midiFile("chase.mid", file.bytes()));
+    openOrFail(midiFile("chase.mid", midiBytes(track)));
     player->Play();
     advance(800); // both notes sounding
     player->SetPosition(500);
@@ -408,13 +385,13 @@ TEST_F(MidiDeviceTest, ASeekRestoresTheStateAndSoundsNoNoteStruckBeforeIt) {
 }
 
 TEST_F(MidiDeviceTest, StopCutsTheSoundAtOnceWithNoHangingNote) {
-    MidiFileBuilder file = millisecondFile();
-    file.noteOn(0, 0, 60, 127)
+    MidiTrack track = millisecondTrack();
+    track.noteOn(0, 0, 60, 127)
         .noteOn(0, 1, 64, 127)
         .noteOff(2000, 0, 60)
         .noteOff(0, 1, 64)
         .endOfTrack(0);
-    openOrFail(midiFile("stop.mid", file.bytes()));
+    openOrFail(midiFile("stop.mid", midiBytes(track)));
     player->Play();
     EXPECT_GT(peakOf(capture(300)), 0.05);
     player->Stop();
@@ -429,9 +406,9 @@ TEST_F(MidiDeviceTest, StopCutsTheSoundAtOnceWithNoHangingNote) {
 }
 
 TEST_F(MidiDeviceTest, TheEndComesAtTheLengthAndTheReleaseRingsUntilClosed) {
-    MidiFileBuilder file = millisecondFile();
-    file.event(0, {0xC0, 48}).noteOn(0, 0, 60, 127).noteOff(500, 0, 60).endOfTrack(0);
-    openOrFail(midiFile("tail.mid", file.bytes()));
+    MidiTrack track = millisecondTrack();
+    track.event(0, {0xC0, 48}).noteOn(0, 0, 60, 127).noteOff(500, 0, 60).endOfTrack(0);
+    openOrFail(midiFile("tail.mid", midiBytes(track)));
     player->Play();
     advance(500);
     EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
@@ -505,9 +482,9 @@ TEST_F(MidiDeviceTest, CorpusFilesPlayToTheEndOrAreRefusedClearly) {
 }
 
 TEST_F(MidiDeviceTest, ASecondPlayerOnTheSameOutputTakesItOver) {
-    MidiFileBuilder file = millisecondFile();
-    file.noteOn(0, 0, 60, 100).noteOff(500, 0, 60).endOfTrack(0);
-    const QString tune = midiFile("shared.mid", file.bytes());
+    MidiTrack track = millisecondTrack();
+    track.noteOn(0, 0, 60, 100).noteOff(500, 0, 60).endOfTrack(0);
+    const QString tune = midiFile("shared.mid", midiBytes(track));
     openOrFail(tune);
     player->Play();
     advance(100);
@@ -538,9 +515,9 @@ TEST(MidiDeviceRealTimeTest, ANullOutputPlaysAMidiFileToTheEnd) {
         GTEST_SKIP() << "no General MIDI SoundFont installed (fluid-soundfont-gm)";
     }
     QTemporaryDir folder;
-    MidiFileBuilder file = millisecondFile();
-    file.noteOn(0, 0, 60, 100).noteOff(250, 0, 60).endOfTrack(50);
-    writeBytes(folder.filePath("rt.mid"), file.bytes());
+    MidiTrack track = millisecondTrack();
+    track.noteOn(0, 0, 60, 100).noteOff(250, 0, 60).endOfTrack(50);
+    writeBytes(folder.filePath("rt.mid"), midiBytes(track));
     auto output = std::make_shared<quavero::media::NullAudioOutput>(48000);
     TMediaPlayer device(nullptr, output);
     std::vector<TMPNotifyValues> notices;
@@ -567,13 +544,13 @@ TEST(MidiDeviceRealTimeTest, RunningOutOfMemoryInAChaseFailsThatSeekOrPlayOnly) 
         GTEST_SKIP() << "no General MIDI SoundFont installed (fluid-soundfont-gm)";
     }
     QTemporaryDir folder;
-    MidiFileBuilder file = millisecondFile();
-    file.event(0, {0xC0, 40})
+    MidiTrack track = millisecondTrack();
+    track.event(0, {0xC0, 40})
         .event(0, {0xB0, 7, 90})
         .noteOn(0, 0, 60, 100)
         .noteOff(400, 0, 60)
         .endOfTrack(100);
-    writeBytes(folder.filePath("oom.mid"), file.bytes());
+    writeBytes(folder.filePath("oom.mid"), midiBytes(track));
     auto output = std::make_shared<quavero::media::NullAudioOutput>(44100);
     TMediaPlayer device(nullptr, output);
     std::vector<TMPNotifyValues> notices;

@@ -1,4 +1,5 @@
 #include "MediaTestSupport.h"
+#include "fixtures/RiffChunk.h"
 #include "media/device/EMCIDeviceError.h"
 #include "media/device/TMediaPlayer.h"
 #include "media/engine/NullAudioOutput.h"
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 using namespace mediatest;
+using namespace quavero::fixtures;
 
 namespace {
 
@@ -151,39 +153,28 @@ TEST_F(WaveDeviceTest, TheExtensionIsComparedWithoutCase) {
 }
 
 // Malformed waves, built byte by byte: each is refused clearly, none hangs or crashes.
-std::vector<std::uint8_t> riffWave(std::uint32_t riffSize,
-                                   const std::vector<std::vector<std::uint8_t>>& chunks) {
-    std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F'};
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(riffSize >> (8 * i)));
-    out.insert(out.end(), {'W', 'A', 'V', 'E'});
-    for (const auto& chunk : chunks)
-        out.insert(out.end(), chunk.begin(), chunk.end());
-    return out;
-}
-std::vector<std::uint8_t> chunk(const char* id, std::uint32_t size,
-                                std::vector<std::uint8_t> body) {
-    std::vector<std::uint8_t> out(id, id + 4);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
 const std::vector<std::uint8_t> pcmFormat = {1,    0,    1, 0, 0x44, 0xAC, 0,  0,
                                              0x88, 0x58, 1, 0, 2,    0,    16, 0};
 
 TEST_F(WaveDeviceTest, MalformedWavesAreRefusedClearly) {
     const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
         {"truncated header", {'R', 'I', 'F', 'F', 0x24, 0, 0}},
-        {"no fmt chunk", riffWave(20, {chunk("data", 8, {0, 0, 0, 0, 0, 0, 0, 0})})},
-        {"no data chunk", riffWave(28, {chunk("fmt ", 16, pcmFormat)})},
-        {"fmt chunk beyond the end", riffWave(28, {chunk("fmt ", 4000, {1, 0, 1, 0})})},
+        {"no fmt chunk",
+         riffFile("WAVE", {riffChunkClaiming("data", 8, {0, 0, 0, 0, 0, 0, 0, 0})}, 20)},
+        {"no data chunk", riffFile("WAVE", {riffChunkClaiming("fmt ", 16, pcmFormat)}, 28)},
+        {"fmt chunk beyond the end",
+         riffFile("WAVE", {riffChunkClaiming("fmt ", 4000, {1, 0, 1, 0})}, 28)},
         {"zero channels",
-         riffWave(36, {chunk("fmt ", 16, {1, 0, 0, 0, 0x44, 0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0}),
-                       chunk("data", 0, {})})},
+         riffFile("WAVE",
+                  {riffChunkClaiming("fmt ", 16,
+                                     {1, 0, 0, 0, 0x44, 0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0}),
+                   riffChunkClaiming("data", 0, {})},
+                  36)},
         {"absurd sample rate",
-         riffWave(36, {chunk("fmt ", 16, {1, 0, 1, 0, 1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 16, 0}),
-                       chunk("data", 2, {0, 0})})},
+         riffFile("WAVE",
+                  {riffChunkClaiming("fmt ", 16, {1, 0, 1, 0, 1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 16, 0}),
+                   riffChunkClaiming("data", 2, {0, 0})},
+                  36)},
     };
     for (const auto& [what, bytes] : cases) {
         const QString file = path(QString::fromLatin1(what).replace(' ', '-') + ".wav");
@@ -200,9 +191,11 @@ TEST_F(WaveDeviceTest, ALyingSizeIsClampedToWhatTheFileHolds) {
     // A RIFF size and a data size far beyond the file: what is there plays.
     std::vector<std::uint8_t> body(4410 * 2, 0); // 4410 mono 16-bit frames: 100 ms
     auto bytes =
-        riffWave(0x7FFFFFF0,
-                 {chunk("fmt ", 16, {1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0}),
-                  chunk("data", 0x7FFFFF00, body)});
+        riffFile("WAVE",
+                 {riffChunkClaiming("fmt ", 16,
+                                    {1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0}),
+                  riffChunkClaiming("data", 0x7FFFFF00, body)},
+                 0x7FFFFFF0);
     writeBytes(path("lying.wav"), bytes);
     openOrFail(path("lying.wav"));
     EXPECT_EQ(player->Length(), 100);

@@ -1,14 +1,17 @@
 // The state restored after a seek: what it holds, its order, and that the fast path through
 // checkpoints gives what a replay from the start gives.
-#include "MidiFileBytes.h"
 #include "ModelSynthesizer.h"
 #include "SequenceLookup.h"
+#include "fixtures/MidiFile.h"
+#include "fixtures/RiffChunk.h"
 
 #include <gtest/gtest.h>
 #include <random>
 
 namespace quavero::midi::test {
 namespace {
+
+using namespace quavero::fixtures;
 
 struct Short {
     std::uint8_t status, data1, data2;
@@ -34,7 +37,7 @@ std::vector<MidiMessage> chaseBeforeLast(const MidiSequence& sequence) {
 }
 
 TEST(Chase, RestoresTheProgramWithItsBankAndABankSelectedAfterIt) {
-    TrackBuilder track;
+    MidiTrack track;
     track.controller(0, 0, 0, 1)
         .controller(0, 0, 32, 2)
         .program(0, 0, 5)
@@ -48,7 +51,7 @@ TEST(Chase, RestoresTheProgramWithItsBankAndABankSelectedAfterIt) {
 }
 
 TEST(Chase, RestoresControllersModesPitchBendAndPressureButNoNoteOrSoundOff) {
-    TrackBuilder track;
+    MidiTrack track;
     track.controller(0, 0, 7, 100)
         .controller(0, 0, 10, 30)
         .controller(0, 0, 64, 127)
@@ -74,7 +77,7 @@ TEST(Chase, RestoresControllersModesPitchBendAndPressureButNoNoteOrSoundOff) {
 }
 
 TEST(Chase, RestoresParametersThatGotDataThenTheLastSelection) {
-    TrackBuilder track;
+    MidiTrack track;
     track.controller(0, 2, 101, 0)
         .controller(0, 2, 100, 0)
         .controller(0, 2, 6, 12) // pitch bend range: an octave
@@ -96,7 +99,7 @@ TEST(Chase, RestoresParametersThatGotDataThenTheLastSelection) {
 }
 
 TEST(Chase, DataEntriesWithoutASelectedParameterGoNowhere) {
-    TrackBuilder track;
+    MidiTrack track;
     track
         .controller(0, 0, 6, 5) // nothing selected yet
         .controller(0, 0, 101, 127)
@@ -113,7 +116,7 @@ TEST(Chase, DataEntriesWithoutASelectedParameterGoNowhere) {
 }
 
 TEST(Chase, DataIncrementStepsFromTheEnteredValue) {
-    TrackBuilder track;
+    MidiTrack track;
     track.controller(0, 0, 101, 0)
         .controller(0, 0, 100, 0)
         .controller(0, 0, 6, 2)
@@ -131,7 +134,7 @@ TEST(Chase, DataIncrementStepsFromTheEnteredValue) {
 TEST(Chase, SendsEverySysexBeforeTheTargetAndForgetsWhatAResetUndid) {
     const Bytes gmOn{0x7E, 0x7F, 0x09, 0x01, 0xF7};
     const Bytes drumPart{0x41, 0x10, 0x42, 0x12, 0x40, 0x1A, 0x15, 0x02, 0x0F, 0xF7};
-    TrackBuilder track;
+    MidiTrack track;
     track.program(0, 0, 5)
         .controller(0, 1, 7, 20)
         .sysex(0, gmOn)
@@ -154,7 +157,7 @@ TEST(Chase, SendsEverySysexBeforeTheTargetAndForgetsWhatAResetUndid) {
 TEST(Chase, LeavesOutTheSysexThatALaterResetUndid) {
     const Bytes masterVolume{0x7F, 0x7F, 0x04, 0x01, 0x00, 0x40, 0xF7};
     const Bytes gsReset{0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
-    TrackBuilder track;
+    MidiTrack track;
     track.sysex(0, masterVolume)
         .sysex(0, gsReset)
         .sysex(0, masterVolume)
@@ -169,7 +172,7 @@ TEST(Chase, LeavesOutTheSysexThatALaterResetUndid) {
 }
 
 TEST(Chase, EveryMessageCarriesTheTargetTime) {
-    TrackBuilder track;
+    MidiTrack track;
     track.program(0, 0, 5).controller(96, 0, 7, 80).noteOn(96, 0, 60).endOfTrack(96);
     const MidiSequence sequence = parsed(smfFile(0, 96, {track}));
 
@@ -193,8 +196,8 @@ Bytes generatedBusyFile(std::uint32_t seed, int eventsPerTrack) {
     };
     const int controllers[] = {0,  1,  6,   7,   10,  11,  32,  38,  64,  65,  96,  97,
                                98, 99, 100, 101, 120, 121, 122, 123, 124, 125, 126, 127};
-    std::vector<TrackBuilder> tracks(3);
-    for (TrackBuilder& track : tracks) {
+    std::vector<MidiTrack> tracks(3);
+    for (MidiTrack& track : tracks) {
         for (int event = 0; event < eventsPerTrack; ++event) {
             const std::uint32_t delta = static_cast<std::uint32_t>(pick(3));
             const int channel = pick(4);

@@ -1,7 +1,8 @@
 // Damaged and hostile input: every case gets a clear refusal or is played as far as it goes,
 // and nothing crashes, hangs or reads outside the bytes.
-#include "MidiFileBytes.h"
 #include "SequenceLookup.h"
+#include "fixtures/MidiFile.h"
+#include "fixtures/RiffChunk.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -9,6 +10,8 @@
 
 namespace quavero::midi::test {
 namespace {
+
+using namespace quavero::fixtures;
 
 using Kind = ParseError::Kind;
 
@@ -26,53 +29,33 @@ struct MalformedCase {
 };
 
 Bytes goodEvents() {
-    TrackBuilder track;
+    MidiTrack track;
     track.noteOn(0, 0, 60).noteOff(96, 0, 60);
     return track.bytes();
 }
 
 Bytes goodTrack() {
-    TrackBuilder track;
+    MidiTrack track;
     track.raw(goodEvents()).endOfTrack();
     return smfChunk("MTrk", track.bytes());
-}
-
-// A track chunk that announces more bytes than the file has left.
-Bytes trackChunkClaiming(std::uint32_t declaredLength, const Bytes& present) {
-    Bytes chunk;
-    appendTag(chunk, "MTrk");
-    appendBigEndian(chunk, declaredLength, 4);
-    chunk.insert(chunk.end(), present.begin(), present.end());
-    return chunk;
 }
 
 Bytes fileWithTrack(const Bytes& trackBytes) {
     return concatenate({smfHeader(0, 1, 96), smfChunk("MTrk", trackBytes)});
 }
 
-Bytes riffWithTag(const char* formType) {
-    Bytes out;
-    appendTag(out, "RIFF");
-    appendLittleEndian32(out, 4);
-    appendTag(out, formType);
-    return out;
-}
-
 std::vector<MalformedCase> malformedCases() {
     const Bytes goodFile = concatenate({smfHeader(0, 1, 96), goodTrack()});
-    Bytes headerWithHugeLength;
-    appendTag(headerWithHugeLength, "MThd");
-    appendBigEndian(headerWithHugeLength, 0x7FFFFFFF, 4);
-    headerWithHugeLength.insert(headerWithHugeLength.end(), {0, 0, 0, 1, 0, 96});
+    const Bytes headerWithHugeLength = smfChunkClaiming("MThd", 0x7FFFFFFF, {0, 0, 0, 1, 0, 96});
     Bytes cutAfterNote = goodEvents();
     cutAfterNote.insert(cutAfterNote.end(), {0x00, 0x90});
     Bytes noteThenLongLength = goodEvents();
     noteThenLongLength.insert(noteThenLongLength.end(),
                               {0x00, 0xFF, 0x01, 0x81, 0x81, 0x81, 0x81, 0x01});
     Bytes completeEvents = goodEvents();
-    TrackBuilder withEnd;
+    MidiTrack withEnd;
     withEnd.raw(goodEvents()).endOfTrack();
-    TrackBuilder zeroDivisionTrack;
+    MidiTrack zeroDivisionTrack;
     zeroDivisionTrack.noteOn(0, 0, 60).endOfTrack();
 
     return {
@@ -103,16 +86,16 @@ std::vector<MalformedCase> malformedCases() {
         {"only an alien chunk", concatenate({smfHeader(0, 1, 96), smfChunk("XFIH", {1, 2, 3})}),
          Outcome::Refused, Kind::NoTracks, 25},
         {"track cut in its first event",
-         concatenate({smfHeader(0, 1, 96), trackChunkClaiming(10, {0x00, 0x90, 0x3C})}),
+         concatenate({smfHeader(0, 1, 96), smfChunkClaiming("MTrk", 10, {0x00, 0x90, 0x3C})}),
          Outcome::Refused, Kind::Truncated, 23, "Track 1 is cut short at byte 23"},
         {"track cut after a note",
-         concatenate({smfHeader(0, 1, 96), trackChunkClaiming(100, cutAfterNote)}), Outcome::Played,
-         Kind::Truncated, 2},
+         concatenate({smfHeader(0, 1, 96), smfChunkClaiming("MTrk", 100, cutAfterNote)}),
+         Outcome::Played, Kind::Truncated, 2},
         {"track length past the end, events complete",
-         concatenate({smfHeader(0, 1, 96), trackChunkClaiming(1000, withEnd.bytes())}),
+         concatenate({smfHeader(0, 1, 96), smfChunkClaiming("MTrk", 1000, withEnd.bytes())}),
          Outcome::Played, Kind::Truncated, 2},
         {"alien chunk length past the end",
-         concatenate({goodFile, trackChunkClaiming(1000, {1, 2, 3})}),
+         concatenate({goodFile, smfChunkClaiming("MTrk", 1000, {1, 2, 3})}),
          Outcome::Played,
          {},
          2},
@@ -132,16 +115,18 @@ std::vector<MalformedCase> malformedCases() {
         {"status byte where a data byte belongs",
          fileWithTrack({0x00, 0x90, 0x3C, 0x90, 0x3C, 0x64}), Outcome::Played, Kind::BadTrack, 1},
         {"track chunk shorter than its events",
-         concatenate({smfHeader(0, 1, 96), trackChunkClaiming(4, withEnd.bytes())}),
+         concatenate({smfHeader(0, 1, 96), smfChunkClaiming("MTrk", 4, withEnd.bytes())}),
          Outcome::Played, Kind::BadTrack, 2},
         {"track chunk longer than its events, swallowing the next track",
-         concatenate({smfHeader(1, 2, 96),
-                      trackChunkClaiming(static_cast<std::uint32_t>(withEnd.bytes().size() + 6),
-                                         withEnd.bytes()),
-                      goodTrack()}),
+         concatenate(
+             {smfHeader(1, 2, 96),
+              smfChunkClaiming("MTrk", static_cast<std::uint32_t>(withEnd.bytes().size() + 6),
+                               withEnd.bytes()),
+              goodTrack()}),
          Outcome::Played, Kind::BadTrack, 4},
         {"track chunk shorter than its events, junk without End of Track after it",
-         concatenate({smfHeader(0, 1, 96), trackChunkClaiming(4, goodEvents()), Bytes{0x01, 0x02}}),
+         concatenate(
+             {smfHeader(0, 1, 96), smfChunkClaiming("MTrk", 4, goodEvents()), Bytes{0x01, 0x02}}),
          Outcome::Played, Kind::Truncated, 1},
         {"damaged track before a good one",
          concatenate({smfHeader(1, 2, 96), smfChunk("MTrk", noteThenLongLength), goodTrack()}),
@@ -153,12 +138,12 @@ std::vector<MalformedCase> malformedCases() {
          2},
         {"RIFF size too small", rmidFile({riffChunk("data", goodFile)}, 4), Outcome::Played, {}, 2},
         {"RIFF data chunk longer than the file",
-         concatenate({rmidFile({trackChunkClaiming(0, {})}),
+         concatenate({rmidFile({smfChunkClaiming("MTrk", 0, {})}),
                       Bytes{'d', 'a', 't', 'a', 0xFF, 0xFF, 0, 0}, goodFile}),
          Outcome::Played,
          {},
          2},
-        {"RIFF of another kind", riffWithTag("WAVE"), Outcome::Refused, Kind::NotMidi, 8},
+        {"RIFF of another kind", riffFile("WAVE", {}), Outcome::Refused, Kind::NotMidi, 8},
         {"RIFF MIDI without data", rmidFile({riffChunk("LIST", {'I', 'N', 'F', 'O'})}),
          Outcome::Refused, Kind::NotMidi, 12},
         {"RIFF cut in its header",
@@ -222,7 +207,7 @@ TEST(MalformedInput, DataBytesAbove127AreReadAsThePeersReadThem) {
     };
     for (const DataCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TrackBuilder track;
+        MidiTrack track;
         track.noteOn(0, 0, 60).raw({0x00}).raw(c.event).noteOff(96, 0, 60).endOfTrack();
         const MidiSequence sequence = parsed(smfFile(0, 96, {track}));
         std::vector<MidiMessage> expected = {{0, 0x90, 60, 100}};
@@ -242,7 +227,7 @@ TEST(MalformedInput, DataBytesAbove127AreReadAsThePeersReadThem) {
 }
 
 TEST(MalformedInput, LimitsRefuseTooManyBytesOrEventsAsTooLarge) {
-    TrackBuilder track;
+    MidiTrack track;
     for (int i = 0; i < 4; ++i) {
         track.noteOn(0, 0, 60 + i);
     }
@@ -283,9 +268,9 @@ void expectConsistent(const MidiSequence& sequence) {
 }
 
 Bytes richFile() {
-    TrackBuilder conductor;
+    MidiTrack conductor;
     conductor.tempo(0, 400000).text(0, "title").tempo(200, 700000).endOfTrack(10);
-    TrackBuilder music;
+    MidiTrack music;
     music.sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7})
         .controller(0, 0, 101, 0)
         .controller(0, 0, 100, 0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrackBuilder.h"
+#include "fixtures/Bytes.h"
 #include "media/midi/MidiSequence.h"
 
 #include <stdexcept>
@@ -8,6 +8,8 @@
 #include <variant>
 
 namespace quavero::midi::test {
+
+using quavero::fixtures::Bytes;
 
 // Parses bytes that must be accepted; a refusal fails the test with the reader's message.
 inline MidiSequence parsed(const Bytes& bytes, const ParseLimits& limits = {}) {

@@ -1,14 +1,17 @@
 // Reading well-formed files: formats, timing, running status, meta and SysEx events, RMID.
-#include "MidiFileBytes.h"
 #include "SequenceLookup.h"
+#include "fixtures/MidiFile.h"
+#include "fixtures/RiffChunk.h"
 
 #include <gtest/gtest.h>
 
 namespace quavero::midi::test {
 namespace {
 
+using namespace quavero::fixtures;
+
 TEST(SequenceTiming, FormatZeroUsesTheDefaultTempoAndCountsEndOfTrackInTheLength) {
-    TrackBuilder track;
+    MidiTrack track;
     track.noteOn(0, 0, 60).noteOff(96, 0, 60).noteOn(0, 0, 62).noteOff(48, 0, 62).endOfTrack(240);
     const MidiSequence sequence = parsed(smfFile(0, 96, {track}));
 
@@ -27,9 +30,9 @@ TEST(SequenceTiming, FormatZeroUsesTheDefaultTempoAndCountsEndOfTrackInTheLength
 }
 
 TEST(SequenceTiming, FormatOneAppliesTempoOfTrackZeroToAllTracksAndMergesStably) {
-    TrackBuilder conductor;
+    MidiTrack conductor;
     conductor.tempo(96, 250000).noteOn(0, 1, 50).endOfTrack(0);
-    TrackBuilder melody;
+    MidiTrack melody;
     melody.noteOn(0, 0, 60)
         .noteOn(96, 0, 62)
         .controller(0, 0, 7, 90)
@@ -53,9 +56,9 @@ TEST(SequenceTiming, FormatOneAppliesTempoOfTrackZeroToAllTracksAndMergesStably)
 }
 
 TEST(SequenceTiming, FormatTwoPlaysPatternsOneAfterAnotherWithTheirOwnTempoChanges) {
-    TrackBuilder first;
+    MidiTrack first;
     first.tempo(0, 1000000).noteOn(0, 0, 60).noteOff(96, 0, 60).endOfTrack(96);
-    TrackBuilder second;
+    MidiTrack second;
     second.noteOn(0, 0, 62).tempo(48, 250000).noteOff(48, 0, 62).endOfTrack(0);
     const MidiSequence sequence = parsed(smfFile(2, 96, {first, second}));
 
@@ -69,9 +72,9 @@ TEST(SequenceTiming, FormatTwoPlaysPatternsOneAfterAnotherWithTheirOwnTempoChang
 }
 
 TEST(SequenceTiming, FormatZeroWithSeveralTracksPlaysThemTogether) {
-    TrackBuilder first;
+    MidiTrack first;
     first.noteOn(0, 0, 60).noteOff(192, 0, 60).endOfTrack();
-    TrackBuilder second;
+    MidiTrack second;
     second.noteOn(96, 1, 64).noteOff(96, 1, 64).endOfTrack();
     const MidiSequence sequence = parsed(smfFile(0, 96, {first, second}));
 
@@ -96,7 +99,7 @@ TEST(SequenceTiming, TempoChangesGiveExactTimesThatNeverDrift) {
     // microsecond each time and be milliseconds off by the end.
     const std::size_t ticks = 6000;
     std::vector<std::uint32_t> tempoOfTick(ticks);
-    TrackBuilder track;
+    MidiTrack track;
     for (std::size_t tick = 0; tick < ticks; ++tick) {
         const std::uint32_t tempo = tick % 3 == 0 ? 1000000 : (tick % 3 == 1 ? 500001 : 777777);
         tempoOfTick[tick] = tempo;
@@ -130,7 +133,7 @@ TEST(SequenceTiming, SmpteDivisionGivesEveryTickTheSameTimeAndIgnoresTempo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.framesPerSecond);
-        TrackBuilder track;
+        MidiTrack track;
         track.tempo(0, 250000).noteOn(c.tick, 0, 60).endOfTrack();
         const MidiSequence sequence = parsed(smfFile(0, c.division, {track}));
         EXPECT_EQ(sequence.timeDivision().kind, TimeDivision::Kind::SmpteFrames);
@@ -142,7 +145,7 @@ TEST(SequenceTiming, SmpteDivisionGivesEveryTickTheSameTimeAndIgnoresTempo) {
 }
 
 TEST(SequenceTiming, LongestVariableLengthDeltaIsRead) {
-    TrackBuilder track;
+    MidiTrack track;
     track.noteOn(0x0FFFFFFF, 0, 60).endOfTrack();
     const MidiSequence sequence = parsed(smfFile(0, 0x7FFF, {track}));
     ASSERT_EQ(sequence.messages().size(), 1u);
@@ -151,7 +154,7 @@ TEST(SequenceTiming, LongestVariableLengthDeltaIsRead) {
 }
 
 TEST(SequenceEvents, RunningStatusContinuesAcrossMetaAndSysexEvents) {
-    TrackBuilder track;
+    MidiTrack track;
     track.noteOn(0, 0, 60)
         .event(96, {62, 100})
         .text(0, "break")
@@ -182,7 +185,7 @@ TEST(SequenceEvents, LongMetaAndSysexLengthsAreSkippedAndKeptExactly) {
     }
     Bytes written = longSysex;
     written.push_back(0xF7);
-    TrackBuilder track;
+    MidiTrack track;
     track.meta(0, 0x01, longText).noteOn(0, 0, 60).sysex(10, written).noteOn(0, 0, 62).endOfTrack();
     const MidiSequence sequence = parsed(smfFile(0, 96, {track}));
 
@@ -196,7 +199,7 @@ TEST(SequenceEvents, LongMetaAndSysexLengthsAreSkippedAndKeptExactly) {
 }
 
 TEST(SequenceEvents, SysexSentInPacketsBecomesOneMessageAtItsFirstPacket) {
-    TrackBuilder track;
+    MidiTrack track;
     track.sysex(0, {0x41, 0x10, 0x42})
         .escape(5, {0x12, 0x40, 0x00})
         .escape(5, {0x7F, 0x00, 0x41, 0xF7})
@@ -214,7 +217,7 @@ TEST(SequenceEvents, SysexSentInPacketsBecomesOneMessageAtItsFirstPacket) {
 }
 
 TEST(SequenceEvents, EscapedBytesAreReadAsTheMessagesTheyHold) {
-    TrackBuilder track;
+    MidiTrack track;
     track
         .escape(0, {0x91, 60, 100, 62, 101})             // a note and a running-status note
         .escape(0, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}) // a whole SysEx
@@ -233,7 +236,7 @@ TEST(SequenceEvents, EscapedBytesAreReadAsTheMessagesTheyHold) {
 }
 
 TEST(SequenceEvents, SystemBytesThatDoNotBelongInAFileAreSkippedWithTheirData) {
-    TrackBuilder track;
+    MidiTrack track;
     track.event(0, {0xF1, 0x7F})
         .noteOn(0, 0, 60)
         .event(0, {0xF2, 0x7F, 0x7F})
@@ -255,22 +258,22 @@ TEST(SequenceEvents, SystemBytesThatDoNotBelongInAFileAreSkippedWithTheirData) {
 }
 
 TEST(SequenceLength, IsTheLastEventOfAnyKindInAnyTrack) {
-    TrackBuilder shortTrack;
+    MidiTrack shortTrack;
     shortTrack.noteOn(0, 0, 60).noteOff(96, 0, 60).endOfTrack();
-    TrackBuilder textLast;
+    MidiTrack textLast;
     textLast.noteOn(0, 1, 60).text(384, "the end").endOfTrack(0);
     const MidiSequence sequence = parsed(smfFile(1, 96, {shortTrack, textLast}));
     EXPECT_EQ(sequence.lengthMicros(), 2000000);
 
-    TrackBuilder silent;
+    MidiTrack silent;
     silent.endOfTrack(960);
     EXPECT_EQ(parsed(smfFile(0, 96, {silent})).lengthMicros(), 5000000);
 }
 
 TEST(SequenceChunks, UnknownChunksAreSkippedAndTheTracksPresentArePlayed) {
-    TrackBuilder first;
+    MidiTrack first;
     first.noteOn(0, 0, 60).endOfTrack();
-    TrackBuilder second;
+    MidiTrack second;
     second.noteOn(0, 1, 62).endOfTrack();
     // The header announces three tracks; two are there, with an alien chunk between them.
     const Bytes file =
@@ -290,7 +293,7 @@ TEST(SequenceChunks, UnknownChunksAreSkippedAndTheTracksPresentArePlayed) {
 }
 
 TEST(SequenceChunks, HeaderLongerThanSixBytesHasItsExtraBytesSkipped) {
-    TrackBuilder track;
+    MidiTrack track;
     track.noteOn(0, 0, 60).endOfTrack();
     const Bytes file = concatenate(
         {smfChunk("MThd", {0, 0, 0, 1, 0, 96, 0xAB, 0xCD}), smfChunk("MTrk", track.bytes())});
@@ -298,7 +301,7 @@ TEST(SequenceChunks, HeaderLongerThanSixBytesHasItsExtraBytesSkipped) {
 }
 
 TEST(SequenceRiff, RmidFileIsUnwrappedWhateverChunksSurroundItsData) {
-    TrackBuilder track;
+    MidiTrack track;
     track.program(0, 0, 5).noteOn(0, 0, 60).noteOff(96, 0, 60).endOfTrack(96);
     const Bytes smf = smfFile(0, 96, {track});
     const MidiSequence bare = parsed(smf);
@@ -325,7 +328,7 @@ TEST(SequenceRiff, RmidFileIsUnwrappedWhateverChunksSurroundItsData) {
 }
 
 TEST(SequenceSeek, IndexAtTimeFindsTheFirstMessageAtOrAfterTheTime) {
-    TrackBuilder track;
+    MidiTrack track;
     track.noteOn(0, 0, 60).noteOn(96, 0, 62).noteOn(0, 0, 64).noteOn(96, 0, 65).endOfTrack();
     const MidiSequence sequence = parsed(smfFile(0, 96, {track}));
     // Messages at 0, 500000, 500000, 1000000 µs.
@@ -338,7 +341,7 @@ TEST(SequenceSeek, IndexAtTimeFindsTheFirstMessageAtOrAfterTheTime) {
 
 TEST(SequencePrograms, ListsEveryProgramWithItsBankAndSeesTheDrumChannel) {
     const auto file = [](int drumVelocity) {
-        TrackBuilder track;
+        MidiTrack track;
         track.controller(0, 0, 0, 121)
             .controller(0, 0, 32, 1)
             .program(0, 0, 40)
