@@ -1,5 +1,8 @@
 // Measures the media device end to end and prints a report. Sections can be chosen on the
 // command line: memory open seek render realtime onsets gain (default: all, in that order).
+#include "fixtures/MidiFile.h"
+#include "fixtures/Sine.h"
+#include "fixtures/WaveFile.h"
 #include "media/device/TMediaPlayer.h"
 #include "media/engine/ManualClockOutput.h"
 #include "media/engine/NullAudioOutput.h"
@@ -71,44 +74,14 @@ double runAndMeasure(const std::string& command) {
 
 // --- Generated MIDI files -------------------------------------------------------------------
 
-void appendVariableLength(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    std::uint8_t groups[5];
-    int count = 0;
-    do {
-        groups[count++] = value & 0x7F;
-        value >>= 7;
-    } while (value != 0);
-    while (count > 0) {
-        --count;
-        out.push_back(static_cast<std::uint8_t>(groups[count] | (count > 0 ? 0x80 : 0)));
-    }
-}
-
-struct TimedEvent {
-    std::uint32_t tick;
-    std::vector<std::uint8_t> bytes;
-};
+using quavero::fixtures::MidiTrack;
+using quavero::fixtures::TimedEvent;
 
 // A format-0 file at 480 ticks a quarter and 480000 µs a quarter: a tick is a millisecond.
 std::vector<std::uint8_t> midiBytes(std::vector<TimedEvent> events) {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const TimedEvent& a, const TimedEvent& b) { return a.tick < b.tick; });
-    std::vector<std::uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0x53, 0x00};
-    std::uint32_t now = 0;
-    for (const TimedEvent& event : events) {
-        appendVariableLength(track, event.tick - now);
-        now = event.tick;
-        track.insert(track.end(), event.bytes.begin(), event.bytes.end());
-    }
-    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    std::vector<std::uint8_t> out = {'M', 'T', 'h', 'd',  0,    0,   0,   6,   0,
-                                     0,   0,   1,   0x01, 0xE0, 'M', 'T', 'r', 'k'};
-    const auto size = static_cast<std::uint32_t>(track.size());
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(size >> shift));
-    }
-    out.insert(out.end(), track.begin(), track.end());
-    return out;
+    MidiTrack track =
+        quavero::fixtures::trackOfTimedEvents(std::move(events), MidiTrack().tempo(0, 480000));
+    return quavero::fixtures::smfFile(0, 480, {track.endOfTrack()});
 }
 
 // About `count` events: notes on all channels, a program change or a controller now and then.
@@ -229,30 +202,15 @@ std::vector<std::uint8_t> typicalFile(int seconds) {
 
 QString writeFile(const QString& name, const std::vector<std::uint8_t>& bytes) {
     const QString path = workFolder + "/" + name;
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    quavero::fixtures::writeFile(path.toStdString(), bytes);
     return path;
 }
 
 QString writeSine(const QString& name, int rate, int channels, double seconds) {
-    const QString path = workFolder + "/" + name;
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    const auto frames = static_cast<std::int64_t>(seconds * rate);
-    std::vector<float> samples(static_cast<std::size_t>(frames * channels));
-    for (std::int64_t i = 0; i < frames; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            samples[static_cast<std::size_t>(i * channels + c)] = static_cast<float>(
-                0.5 * std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / rate));
-        }
-    }
-    sf_writef_float(file, samples.data(), frames);
-    sf_close(file);
-    return path;
+    const quavero::fixtures::Sine sine{rate, channels, 440.0, 0.5,
+                                       static_cast<std::int64_t>(seconds * rate)};
+    return writeFile(name, quavero::fixtures::waveFile({.sampleRate = rate, .channels = channels},
+                                                       quavero::fixtures::samplesOf(sine)));
 }
 
 double median(std::vector<double> values) {
@@ -267,22 +225,8 @@ void memorySection() {
     const QString path = workFolder + "/large.wav";
     {
         constexpr std::uint32_t total = 1u << 30;
-        std::vector<std::uint8_t> header = {'R', 'I', 'F', 'F'};
-        auto little = [&](std::uint32_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                header.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        };
-        little(total - 8, 4);
-        header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-        little(16, 4);
-        little(1, 2);
-        little(2, 2);
-        little(44100, 4);
-        little(44100 * 4, 4);
-        little(4, 2);
-        little(16, 2);
-        header.insert(header.end(), {'d', 'a', 't', 'a'});
-        little(total - 44, 4);
+        const quavero::fixtures::WaveFormat format{.sampleRate = 44100, .channels = 2};
+        const auto header = quavero::fixtures::waveHeader(format, total - 44);
         QFile file(path);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(reinterpret_cast<const char*>(header.data()),

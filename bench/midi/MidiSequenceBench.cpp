@@ -1,5 +1,6 @@
 // Times MidiSequence::parse on generated files of 10 thousand, 1 million and 10 million events,
 // and a seek (indexAtTime + chaseMessages) at random places in each.
+#include "fixtures/MidiFile.h"
 #include "media/midi/MidiSequence.h"
 
 #include <benchmark/benchmark.h>
@@ -12,27 +13,10 @@
 
 namespace {
 
+using quavero::fixtures::Bytes;
+using quavero::fixtures::MidiTrack;
 using quavero::midi::ChaseReplay;
 using quavero::midi::MidiSequence;
-using Bytes = std::vector<std::uint8_t>;
-
-void appendVariableLength(Bytes& out, std::uint32_t value) {
-    std::uint8_t buffer[5];
-    int size = 0;
-    buffer[size++] = value & 0x7F;
-    for (value >>= 7; value != 0; value >>= 7) {
-        buffer[size++] = static_cast<std::uint8_t>(0x80 | (value & 0x7F));
-    }
-    while (size > 0) {
-        out.push_back(buffer[--size]);
-    }
-}
-
-void appendBigEndian32(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-}
 
 // A format 1 file shaped like real music: a conductor track with tempo changes and 15 tracks
 // of notes (mostly in running status), controllers, program changes, pitch bends, some RPN
@@ -42,29 +26,25 @@ Bytes generateFile(std::size_t events) {
     std::mt19937 random(20240601);
     const auto pick = [&](unsigned below) { return static_cast<int>(random() % below); };
 
-    std::vector<Bytes> tracks(musicTracks + 1);
-    Bytes& conductor = tracks[0];
+    std::vector<MidiTrack> tracks(musicTracks + 1);
+    MidiTrack& conductor = tracks[0];
     const std::size_t tempoChanges = events / 1000 + 1;
-    for (std::size_t i = 0; i < tempoChanges; ++i) {
-        appendVariableLength(conductor, i == 0 ? 0 : 960);
-        const std::uint32_t tempo = 400000 + static_cast<std::uint32_t>(pick(300000));
-        conductor.insert(conductor.end(),
-                         {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(tempo >> 16),
-                          static_cast<std::uint8_t>(tempo >> 8), static_cast<std::uint8_t>(tempo)});
-    }
+    for (std::size_t i = 0; i < tempoChanges; ++i)
+        conductor.tempo(i == 0 ? 0 : 960, 400000 + static_cast<std::uint32_t>(pick(300000)));
     const std::size_t perTrack = (events - tempoChanges) / musicTracks;
     for (int number = 1; number <= musicTracks; ++number) {
-        Bytes& track = tracks[static_cast<std::size_t>(number)];
+        MidiTrack& track = tracks[static_cast<std::size_t>(number)];
         const auto channel = static_cast<std::uint8_t>(number == 10 ? 9 : number % 16);
         std::uint8_t runningStatus = 0;
         const auto write = [&](std::uint32_t delta, std::uint8_t status,
                                std::initializer_list<std::uint8_t> data) {
-            appendVariableLength(track, delta);
+            Bytes event;
             if (status != runningStatus) {
-                track.push_back(status);
+                event.push_back(status);
                 runningStatus = status;
             }
-            track.insert(track.end(), data);
+            event.insert(event.end(), data);
+            track.event(delta, event);
         };
         for (std::size_t i = 0; i < perTrack; ++i) {
             const int kind = pick(100);
@@ -91,29 +71,18 @@ Bytes generateFile(std::size_t events) {
                 write(delta, 0x80 | channel, {static_cast<std::uint8_t>(36 + pick(60)), 0});
             } else if (pick(10) != 0) {
                 // A GS part level, now and then a GM System On.
-                appendVariableLength(track, delta);
-                track.insert(track.end(), {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x11, 0x19,
-                                           static_cast<std::uint8_t>(pick(128)), 0x00, 0xF7});
+                track.sysex(delta, {0x41, 0x10, 0x42, 0x12, 0x40, 0x11, 0x19,
+                                    static_cast<std::uint8_t>(pick(128)), 0x00, 0xF7});
                 runningStatus = 0;
             } else {
-                appendVariableLength(track, delta);
-                track.insert(track.end(), {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
+                track.sysex(delta, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
                 runningStatus = 0;
             }
         }
     }
-
-    Bytes file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
-    file.push_back(0);
-    file.push_back(static_cast<std::uint8_t>(tracks.size()));
-    file.insert(file.end(), {0x01, 0xE0}); // 480 ticks a quarter note
-    for (Bytes& track : tracks) {
-        track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-        file.insert(file.end(), {'M', 'T', 'r', 'k'});
-        appendBigEndian32(file, static_cast<std::uint32_t>(track.size()));
-        file.insert(file.end(), track.begin(), track.end());
-    }
-    return file;
+    for (MidiTrack& track : tracks)
+        track.endOfTrack();
+    return quavero::fixtures::smfFile(1, 480, tracks); // 480 ticks a quarter note
 }
 
 const Bytes& fileOf(std::size_t events) {

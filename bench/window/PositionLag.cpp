@@ -2,6 +2,8 @@
 // output (SDL, whichever driver SDL_AUDIODRIVER picks) and, at every 100 ms refresh, compares the
 // device's Position with the time since Play. Prints the spread; the refresh itself adds up to
 // one period (100 ms) on top, and the sound device its own buffer.
+#include "fixtures/Sine.h"
+#include "fixtures/WaveFile.h"
 #include "media/device/TMediaPlayer.h"
 #include "media/engine/AudioOutput.h"
 
@@ -10,27 +12,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <sndfile.h>
 #include <vector>
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("tone.wav"));
-    {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-        std::vector<float> frames(44100 * 2 * 6);
-        for (std::size_t i = 0; i < frames.size(); ++i)
-            frames[i] = 0.2f * std::sin(static_cast<float>(i / 2) * 0.0627f);
-        sf_writef_float(file, frames.data(), 44100 * 6);
-        sf_close(file);
-    }
+    const quavero::fixtures::Sine tone{44100, 2, 440.0, 0.2, 44100 * 6};
+    quavero::fixtures::writeFile(path.toStdString(),
+                                 quavero::fixtures::waveFile({.sampleRate = 44100, .channels = 2},
+                                                             quavero::fixtures::samplesOf(tone)));
     TMediaPlayer player;
     player.SetFileName(path);
     player.Open();
