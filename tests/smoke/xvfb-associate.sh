@@ -28,8 +28,20 @@ toggle_until() {
         window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quavero$' 2>/dev/null | head -n 1)
         [ -n "$window" ] || fail "the main window did not appear"
         xdotool windowfocus --sync "$window" 2>/dev/null || true
-        xdotool key --window "$window" alt+Cyrillic_pe 2>/dev/null
-        sleep 1
+        # The menu's popup is a second window of the player: wait for it before choosing the
+        # item, and open the menu again where the keys came before the window took input.
+        local opened=no
+        for _ in 1 2 3 4 5; do
+            xdotool key --window "$window" alt+Cyrillic_pe 2>/dev/null
+            for _ in $(seq 1 20); do
+                if [ "$(xdotool search --onlyvisible --pid "$player" 2>/dev/null | wc -l)" -ge 2 ]; then
+                    opened=yes
+                    break
+                fi
+                sleep 0.1
+            done
+            [ "$opened" = yes ] && break
+        done
         xdotool key Cyrillic_a 2>/dev/null
         local done=no
         for _ in $(seq 1 50); do
