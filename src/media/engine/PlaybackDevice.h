@@ -12,6 +12,9 @@ class AudioOutput;
 // The UI side of an open file: sends the player's requests to the render side of its source
 // and answers the player's questions. Positions and lengths are in frames at the output's rate.
 // Destroying it takes the source off the output, which cuts the sound at once.
+//
+// Threads. The UI thread's alone; what it asks of the source goes through the output's render
+// side or through the source's own locked state.
 class PlaybackDevice {
 public:
     PlaybackDevice(std::shared_ptr<AudioOutput> output, std::shared_ptr<PlaybackSource> source);

@@ -12,6 +12,10 @@ namespace quavero::media {
 // Plays through SDL's audio, on whichever driver SDL picks (SDL_AUDIODRIVER is honoured, so
 // SDL's disk driver can record exactly what is played). The SDL callback only copies from the
 // ring.
+//
+// Threads. SDL's audio thread runs the callback, the consumer (see ThreadedAudioOutput); it finds
+// the output through the callback target, published once the output is built. The device
+// handle is the making and destroying thread's.
 class SdlAudioOutput : public ThreadedAudioOutput {
 public:
     // Opens the default sound device; nullptr and the reason in failure when none can be opened.
