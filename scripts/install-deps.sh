@@ -13,11 +13,13 @@ packages=(
 )
 case "$purpose" in
     # The desktop's side of the tests: a private session bus, the accessibility bus and its
-    # Python client, the tools that check and read the installed desktop files.
+    # Python client, the tools that check and read the installed desktop files; a window manager
+    # for the title-bar buttons.
     test) packages+=(libgtest-dev libgmock-dev xdotool clang-14 clang-format-14 libbenchmark-dev
                      libsamplerate0-dev
                      dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
-                     desktop-file-utils shared-mime-info xdg-utils) ;;
+                     desktop-file-utils shared-mime-info xdg-utils
+                     openbox wmctrl) ;;
     bench) packages+=(libbenchmark-dev fluidsynth sox libsamplerate0-dev libgtest-dev libgmock-dev) ;;
 esac
 

@@ -61,8 +61,9 @@ MessageResult QtDialogProvider::showMessageBox(QWidget* parent, const QString& m
 }
 
 bool QtDialogProvider::runOpenDialog(QWidget* parent, TOpenDialog& dialog) {
+    // The open dialog keeps the window manager's dialog frame: it is large, and only for a dialog
+    // does the window manager keep the whole frame on the screen.
     OpenFileDialog fileDialog(parent);
-    useDialogFrame(fileDialog);
     // The filters are shown by their names alone; Qt reads their patterns from the brackets.
     fileDialog.setOption(QFileDialog::HideNameFilterDetails);
     fileDialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -155,7 +155,6 @@ TEST_F(OpenDialog, ShowsTheFilterNamesAloneAndStartsWithAllTypes) {
         auto* list = fileDialog.findChild<QListView*>(QStringLiteral("listView"));
         ASSERT_NE(list, nullptr);
         patterns = qobject_cast<QFileSystemModel*>(list->model())->nameFilters();
-        expectCloseBoxAlone(fileDialog);
     });
     EXPECT_FALSE(run());
     EXPECT_EQ(shown,
