@@ -5,6 +5,7 @@
 //
 // Invoked as `quavero_wave_bench convert IN.wav OUT.raw RATE` it plays IN through the wave
 // source to RATE and writes raw float stereo: the process the peer comparison times.
+#include "fixtures/EncodedSound.h"
 #include "media/engine/ManualClockOutput.h"
 #include "media/engine/RenderSide.h"
 #include "media/engine/ThreadedAudioOutput.h"
@@ -85,32 +86,23 @@ enum class Noise { on, off };
 // noise up to the Nyquist limit, within -6 dBFS.
 void writeMusicLike(const fs::path& path, int rate, int channels, int format, double seconds,
                     Noise noisy = Noise::on) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     const auto frames = static_cast<std::int64_t>(seconds * rate);
     std::mt19937 random(5);
-    std::uniform_real_distribution<float> noise(-0.01f, 0.01f);
-    std::vector<float> block(static_cast<std::size_t>(4096 * channels));
-    for (std::int64_t start = 0; start < frames; start += 4096) {
-        const std::int64_t count = std::min<std::int64_t>(4096, frames - start);
-        for (std::int64_t i = 0; i < count; ++i) {
-            const double t = static_cast<double>(start + i) / rate;
-            for (int c = 0; c < channels; ++c) {
-                double value = 0;
-                for (int partial = 1; partial <= 6; ++partial) {
-                    const double frequency = 110.0 * (c + 1) * partial * (1 + 0.01 * std::sin(t));
-                    value += 0.08 / partial * std::sin(2 * M_PI * frequency * t);
-                }
-                block[static_cast<std::size_t>(i * channels + c)] =
-                    static_cast<float>(value) + (noisy == Noise::on ? noise(random) : 0.0f);
+    std::uniform_real_distribution<double> noise(-0.01, 0.01);
+    std::vector<double> samples(static_cast<std::size_t>(frames * channels));
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        for (int c = 0; c < channels; ++c) {
+            double value = 0;
+            for (int partial = 1; partial <= 6; ++partial) {
+                const double frequency = 110.0 * (c + 1) * partial * (1 + 0.01 * std::sin(t));
+                value += 0.08 / partial * std::sin(2 * M_PI * frequency * t);
             }
+            samples[static_cast<std::size_t>(i * channels + c)] =
+                value + (noisy == Noise::on ? noise(random) : 0.0);
         }
-        sf_writef_float(file, block.data(), count);
     }
-    sf_close(file);
+    quavero::fixtures::writeEncodedSound(path, {rate, channels, format, {}}, samples);
 }
 
 // Plays the file through the wave source, as the render thread does, block by block; each block
