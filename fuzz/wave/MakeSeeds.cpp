@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
         {"float32-beyond-full-scale.wav", {8000, 2, SampleEncoding::float32, {}}, 1.5},
         {"float64-mono.wav", {8000, 1, SampleEncoding::float64, {}}, 0.5},
         {"extensible-5.1.wav", {8000, 6, SampleEncoding::signed16, 0x3F}, 0.5},
+        // Channels the mask names no position for, and a count with no mask at all.
+        {"extensible-8-of-3.wav", {8000, 8, SampleEncoding::float32, 0x7}, 0.5},
+        {"pcm16-quad.wav", {8000, 4, SampleEncoding::signed16, {}}, 0.5},
     };
     const EncodedSeed encoded[] = {
         {"ima-adpcm.wav", 1, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
