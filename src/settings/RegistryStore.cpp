@@ -1,14 +1,19 @@
 #include "settings/RegistryStore.h"
 
 #include "settings/ERegistryException.h"
+#include "settings/RegistryLimits.h"
 #include "settings/SqliteStatement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QtEndian>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <thread>
+#include <unistd.h>
 
 namespace quavero::settings {
 
@@ -87,6 +92,13 @@ QString quoted(const QString& text) {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+QString userName(uid_t id) {
+    if (const passwd* entry = getpwuid(id)) {
+        return QString::fromLocal8Bit(entry->pw_name);
+    }
+    return QStringLiteral("user %1").arg(id);
+}
+
 } // namespace
 
 // One change: its own transaction, or a savepoint inside the open RegistryTransaction, so that
@@ -163,9 +175,9 @@ QString RegistryStore::defaultFilePath() {
     return configFolder + QStringLiteral("/quavero/registry.sqlite3");
 }
 
-RegistryStore::RegistryStore(const QString& filePath)
+RegistryStore::RegistryStore(const QString& filePath, OpenMode mode)
     : filePath_(filePath), busyTimeoutMilliseconds_(defaultBusyTimeout.count()) {
-    open();
+    open(mode);
 }
 
 RegistryStore::~RegistryStore() {
@@ -183,6 +195,11 @@ bool RegistryStore::isReadOnly() const {
     return readOnlyRequested_ || fileReadOnly_;
 }
 
+void RegistryStore::setWriteObserver(std::function<void(const QString& valueName)> observer) {
+    auto lock = acquire([] { return QStringLiteral("cannot take a write observer"); });
+    writeObserver_ = std::move(observer);
+}
+
 std::chrono::milliseconds RegistryStore::busyTimeout() const {
     return std::chrono::milliseconds(busyTimeoutMilliseconds_.load());
 }
@@ -195,31 +212,86 @@ void RegistryStore::setBusyTimeout(std::chrono::milliseconds timeout) {
 
 // --- opening ---------------------------------------------------------------------------------
 
-void RegistryStore::open() {
+void RegistryStore::open(OpenMode mode) {
     const QFileInfo info(filePath_);
     if (info.exists() && !info.isFile()) {
         raiseFileProblem(QStringLiteral("is not a file (a folder or another kind of entry is in "
                                         "its place)"));
     }
+    if (!info.exists() && mode == OpenMode::ExistingOnly) {
+        openEmpty(QStringLiteral("Registry store \"%1\" does not exist yet, and reading makes none")
+                      .arg(QDir::toNativeSeparators(filePath_)));
+        return;
+    }
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) {
-        raiseFileProblem(QStringLiteral("cannot be created: its folder \"%1\" cannot be made")
-                             .arg(QDir::toNativeSeparators(folder)));
+        const QString cause = unwritableCause();
+        if (cause.isEmpty()) {
+            raiseFileProblem(QStringLiteral("cannot be created: its folder \"%1\" cannot be made")
+                                 .arg(QDir::toNativeSeparators(folder)));
+        }
+        openEmpty(QStringLiteral("Registry store \"%1\" cannot be created: %2")
+                      .arg(QDir::toNativeSeparators(filePath_), cause));
+        return;
     }
     checkFileHeader();
 
     const bool walExisted = QFileInfo::exists(filePath_ + QStringLiteral("-wal"));
     const bool sharedMemoryExisted = QFileInfo::exists(filePath_ + QStringLiteral("-shm"));
     try {
-        openConnection();
+        openConnection(QFile::encodeName(filePath_), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         configureAndValidate();
+        return;
     } catch (const ERegistryException&) {
         closeConnection();
         if (!validated_) {
             removeSideFilesAfterFailedOpen(walExisted, sharedMemoryExisted);
         }
+        // Reading a store in write-ahead-log mode opens its side files for writing, which fails
+        // where the file may be read but not written; a reason of that kind is worth a second try.
+        const QString cause = unwritableCause();
+        if (cause.isEmpty()) {
+            throw;
+        }
+        if (!QFileInfo::exists(filePath_)) {
+            openEmpty(QStringLiteral("Registry store \"%1\" cannot be created: %2")
+                          .arg(QDir::toNativeSeparators(filePath_), cause));
+            return;
+        }
+    }
+    openForReading();
+}
+
+void RegistryStore::openForReading() {
+    validated_ = false;
+    try {
+        openConnection(QFile::encodeName(filePath_), SQLITE_OPEN_READONLY);
+        configureAndValidate();
+        return;
+    } catch (const ERegistryException&) {
+        closeConnection();
+    }
+    // Without side files that it may make, SQLite reads the file only as one that nobody changes:
+    // that is the case here, as no process can write where this one cannot; a write-ahead log
+    // left by a process that ended is then not seen.
+    validated_ = false;
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(filePath_, "/") + "?immutable=1";
+    try {
+        openConnection(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        configureAndValidate();
+    } catch (const ERegistryException&) {
+        closeConnection();
         throw;
     }
+}
+
+// A store with the roots and nothing else, in memory, that takes no changes.
+void RegistryStore::openEmpty(const QString& reason) {
+    openConnection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+    execute(schemaSql, QStringLiteral("cannot be set up"));
+    validated_ = true;
+    fileReadOnly_ = true;
+    fileReadOnlyReason_ = reason;
 }
 
 // Catches the plainly wrong file before SQLite sees it, with a message that says what is wrong.
@@ -255,11 +327,10 @@ void RegistryStore::checkFileHeader() const {
     }
 }
 
-void RegistryStore::openConnection() {
-    const QByteArray path = QFile::encodeName(filePath_);
+void RegistryStore::openConnection(const QByteArray& name, int flags) {
     // The store serialises every use of the connection itself.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int result = sqlite3_open_v2(path.constData(), &connection_, flags, nullptr);
+    const int result =
+        sqlite3_open_v2(name.constData(), &connection_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
         raise(QStringLiteral("cannot be opened"), result);
     }
@@ -272,7 +343,9 @@ void RegistryStore::configureAndValidate() {
     execute("PRAGMA foreign_keys = ON", readAction);
     const std::int64_t tableCount = queryNumber("SELECT count(*) FROM sqlite_master", readAction);
     // SQLite opens a file that refuses writing for reading only, and says so only now.
-    fileReadOnly_ = sqlite3_db_readonly(connection_, "main") == 1;
+    if (sqlite3_db_readonly(connection_, "main") == 1) {
+        makeReadOnlyBecause(unwritableCause());
+    }
 
     const std::int64_t applicationId = queryNumber("PRAGMA application_id", readAction);
     if ((applicationId == 0 && tableCount > 0) ||
@@ -335,6 +408,40 @@ void RegistryStore::switchToWriteAheadLog() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+QString RegistryStore::unwritableCause() const {
+    const QFileInfo file(filePath_);
+    // The nearest folder that exists: where the file, or the folder to hold it, would be made.
+    QFileInfo folder(file.absolutePath());
+    while (!folder.exists() && !folder.isRoot()) {
+        folder = QFileInfo(folder.absolutePath());
+    }
+    const QByteArray folderName = QFile::encodeName(folder.absoluteFilePath());
+    struct statvfs fileSystem {};
+    if (statvfs(folderName.constData(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0) {
+        return QStringLiteral("it lies on a file system mounted read-only");
+    }
+    const QString user = userName(geteuid());
+    if (file.exists() && access(QFile::encodeName(filePath_).constData(), W_OK) != 0) {
+        return QStringLiteral("the file belongs to %1, and this user (%2) may not write it")
+            .arg(userName(file.ownerId()), user);
+    }
+    if (access(folderName.constData(), W_OK) != 0) {
+        return QStringLiteral("its folder \"%1\" belongs to %2, and this user (%3) may not write "
+                              "in it (the store keeps its log of changes there)")
+            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), userName(folder.ownerId()),
+                 user);
+    }
+    return {};
+}
+
+void RegistryStore::makeReadOnlyBecause(const QString& cause) {
+    fileReadOnly_ = true;
+    fileReadOnlyReason_ =
+        QStringLiteral("Registry store \"%1\" is read-only: %2")
+            .arg(QDir::toNativeSeparators(filePath_),
+                 cause.isEmpty() ? QStringLiteral("the file cannot be opened for writing") : cause);
 }
 
 void RegistryStore::createSchema() {
@@ -438,8 +545,21 @@ std::unique_lock<std::recursive_timed_mutex> RegistryStore::acquire(const Action
 
 bool RegistryStore::changesBlocked() const {
     // A transaction begun while the store was read-only takes no changes, even if the store
-    // became writable since: they could not be part of it.
-    return isReadOnly() || (!transactionLevels_.empty() && !transactionLevels_.back().begun);
+    // became writable since: they could not be part of it. A reading one takes none either.
+    return isReadOnly() || (!transactionLevels_.empty() && (!transactionLevels_.back().begun ||
+                                                            transactionLevels_.back().reading));
+}
+
+template <typename Result, typename Change>
+Result RegistryStore::changing(const QString& action, Result whenBlocked, Change&& change) {
+    auto lock = acquire([&] { return action; });
+    if (changesBlocked()) {
+        return whenBlocked;
+    }
+    WriteScope scope(*this, action);
+    Result result = change();
+    scope.commit();
+    return result;
 }
 
 // --- keys ----------------------------------------------------------------------------------
@@ -489,56 +609,51 @@ std::optional<RegistryStore::KeyId> RegistryStore::createKey(RegistryRoot root,
                                                              const QStringList& names) {
     const QString path = names.join(QLatin1Char('\\'));
     const QString action = QStringLiteral("cannot create key %1").arg(quoted(path));
-    auto lock = acquire([&] { return action; });
-    if (changesBlocked()) {
-        return std::nullopt;
+    if (const QString problem = keyPathProblem(names); !problem.isEmpty()) {
+        raiseFileProblem(QStringLiteral("%1: %2").arg(action, problem));
     }
-    WriteScope scope(*this, action);
-    KeyId key = rootKeyId(root);
-    for (const QString& name : names) {
-        if (const std::optional<KeyId> child = findChild(key, name, path)) {
-            key = *child;
-            continue;
+    return changing(action, std::optional<KeyId>(), [&]() -> std::optional<KeyId> {
+        KeyId key = rootKeyId(root);
+        for (const QString& name : names) {
+            if (const std::optional<KeyId> child = findChild(key, name, path)) {
+                key = *child;
+                continue;
+            }
+            SqliteStatement& insert = prepared(insertKeySql);
+            const SqliteStatementUse use(insert);
+            insert.bind(1, key);
+            insert.bind(2, name);
+            insert.bind(3, name.toCaseFolded());
+            const int result = insert.step();
+            if (result != SQLITE_DONE) {
+                raise(action, result);
+            }
+            key = sqlite3_last_insert_rowid(connection_);
         }
-        SqliteStatement& insert = prepared(insertKeySql);
-        const SqliteStatementUse use(insert);
-        insert.bind(1, key);
-        insert.bind(2, name);
-        insert.bind(3, name.toCaseFolded());
-        const int result = insert.step();
-        if (result != SQLITE_DONE) {
-            raise(action, result);
-        }
-        key = sqlite3_last_insert_rowid(connection_);
-    }
-    scope.commit();
-    return key;
+        return key;
+    });
 }
 
 RegistryStore::ChangeResult RegistryStore::deleteKey(RegistryRoot root, const QStringList& names) {
     const QString path = names.join(QLatin1Char('\\'));
     const QString action = QStringLiteral("cannot delete key %1").arg(quoted(path));
-    auto lock = acquire([&] { return action; });
     if (names.isEmpty()) {
         return ChangeResult::RootKey;
     }
-    if (changesBlocked()) {
-        return ChangeResult::ReadOnly;
-    }
-    WriteScope scope(*this, action);
-    const std::optional<KeyId> key = findKeyLocked(root, names, path);
-    if (!key) {
-        return ChangeResult::KeyMissing;
-    }
-    SqliteStatement& remove = prepared(deleteSubtreeSql);
-    const SqliteStatementUse use(remove);
-    remove.bind(1, *key);
-    const int result = remove.step();
-    if (result != SQLITE_DONE) {
-        raise(action, result);
-    }
-    scope.commit();
-    return ChangeResult::Done;
+    return changing(action, ChangeResult::ReadOnly, [&] {
+        const std::optional<KeyId> key = findKeyLocked(root, names, path);
+        if (!key) {
+            return ChangeResult::KeyMissing;
+        }
+        SqliteStatement& remove = prepared(deleteSubtreeSql);
+        const SqliteStatementUse use(remove);
+        remove.bind(1, *key);
+        const int result = remove.step();
+        if (result != SQLITE_DONE) {
+            raise(action, result);
+        }
+        return ChangeResult::Done;
+    });
 }
 
 bool RegistryStore::keyExistsLocked(KeyId key, const QString& action) {
@@ -644,51 +759,50 @@ std::optional<RegistryValue> RegistryStore::readValue(KeyId key, const QString& 
 RegistryStore::ChangeResult RegistryStore::writeValue(KeyId key, const QString& name,
                                                       const RegistryValue& value) {
     const QString action = QStringLiteral("cannot set data for %1").arg(quoted(name));
-    auto lock = acquire([&] { return action; });
-    if (changesBlocked()) {
-        return ChangeResult::ReadOnly;
+    for (const QString& problem : {valueNameProblem(name), valueSizeProblem(value.data.size())}) {
+        if (!problem.isEmpty()) {
+            raiseFileProblem(QStringLiteral("%1: %2").arg(action, problem));
+        }
     }
-    WriteScope scope(*this, action);
-    // Another accessor, or another process, may have deleted the key since it was opened.
-    if (!keyExistsLocked(key, action)) {
-        return ChangeResult::KeyMissing;
-    }
-    SqliteStatement& statement = prepared(writeValueSql);
-    const SqliteStatementUse use(statement);
-    statement.bind(1, key);
-    statement.bind(2, name);
-    statement.bind(3, name.toCaseFolded());
-    statement.bind(4, static_cast<std::int64_t>(value.type));
-    statement.bindBlob(5, value.data);
-    const int result = statement.step();
-    if (result != SQLITE_DONE) {
-        raise(action, result);
-    }
-    scope.commit();
-    return ChangeResult::Done;
+    return changing(action, ChangeResult::ReadOnly, [&] {
+        // Another accessor, or another process, may have deleted the key since it was opened.
+        if (!keyExistsLocked(key, action)) {
+            return ChangeResult::KeyMissing;
+        }
+        SqliteStatement& statement = prepared(writeValueSql);
+        const SqliteStatementUse use(statement);
+        statement.bind(1, key);
+        statement.bind(2, name);
+        statement.bind(3, name.toCaseFolded());
+        statement.bind(4, static_cast<std::int64_t>(value.type));
+        statement.bindBlob(5, value.data);
+        const int result = statement.step();
+        if (result != SQLITE_DONE) {
+            raise(action, result);
+        }
+        if (writeObserver_) {
+            writeObserver_(name);
+        }
+        return ChangeResult::Done;
+    });
 }
 
 RegistryStore::ChangeResult RegistryStore::deleteValue(KeyId key, const QString& name) {
     const QString action = QStringLiteral("cannot delete value %1").arg(quoted(name));
-    auto lock = acquire([&] { return action; });
-    if (changesBlocked()) {
-        return ChangeResult::ReadOnly;
-    }
-    WriteScope scope(*this, action);
-    if (!keyExistsLocked(key, action)) {
-        return ChangeResult::KeyMissing;
-    }
-    SqliteStatement& statement = prepared(deleteValueSql);
-    const SqliteStatementUse use(statement);
-    statement.bind(1, key);
-    statement.bind(2, name.toCaseFolded());
-    const int result = statement.step();
-    if (result != SQLITE_DONE) {
-        raise(action, result);
-    }
-    const bool removed = sqlite3_changes(connection_) > 0;
-    scope.commit();
-    return removed ? ChangeResult::Done : ChangeResult::ValueMissing;
+    return changing(action, ChangeResult::ReadOnly, [&] {
+        if (!keyExistsLocked(key, action)) {
+            return ChangeResult::KeyMissing;
+        }
+        SqliteStatement& statement = prepared(deleteValueSql);
+        const SqliteStatementUse use(statement);
+        statement.bind(1, key);
+        statement.bind(2, name.toCaseFolded());
+        const int result = statement.step();
+        if (result != SQLITE_DONE) {
+            raise(action, result);
+        }
+        return sqlite3_changes(connection_) > 0 ? ChangeResult::Done : ChangeResult::ValueMissing;
+    });
 }
 
 QString RegistryStore::integrityCheck() {
@@ -713,10 +827,16 @@ std::unique_lock<std::recursive_timed_mutex> RegistryStore::lockForTransaction()
     return acquire([] { return QStringLiteral("cannot begin a transaction"); });
 }
 
-void RegistryStore::beginTransaction() {
+void RegistryStore::beginTransaction(bool reading) {
     const QString action = QStringLiteral("cannot begin a transaction");
     if (transactionLevels_.empty()) {
         transactionBroken_ = false;
+        if (reading) {
+            // Deferred: the snapshot is taken by the first read and holds no other writer off.
+            execute("BEGIN DEFERRED", action);
+            transactionLevels_.push_back({true, true});
+            return;
+        }
         if (isReadOnly()) {
             transactionLevels_.push_back({false});
             return;
@@ -725,8 +845,10 @@ void RegistryStore::beginTransaction() {
         transactionLevels_.push_back({true});
         return;
     }
-    if (!transactionLevels_.back().begun || transactionBroken_) {
-        transactionLevels_.push_back({false});
+    // Inside another scope everything already shows one moment.
+    if (reading || !transactionLevels_.back().begun || transactionLevels_.back().reading ||
+        transactionBroken_) {
+        transactionLevels_.push_back({false, reading || transactionLevels_.back().reading});
         return;
     }
     const QByteArray savepoint =

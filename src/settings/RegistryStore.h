@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,8 @@ public:
 
     // What a change came to, when it did not fail outright.
     enum class ChangeResult { Done, ReadOnly, KeyMissing, ValueMissing, RootKey };
+    // Whether opening may make the file (and its folder) where there is none yet.
+    enum class OpenMode { CreateIfMissing, ExistingOnly };
 
     // The store of this process, opened on first use at defaultFilePath().
     static std::shared_ptr<RegistryStore> shared();
@@ -44,8 +47,11 @@ public:
     static QString defaultFilePath();
 
     // Opens or creates the store. A file that is not a store, or is damaged, raises
-    // ERegistryException naming it and is left untouched.
-    explicit RegistryStore(const QString& filePath);
+    // ERegistryException naming it and is left untouched. A store whose place refuses writing (a
+    // read-only file system, a file or folder of another user) is opened for reading, and so is
+    // one that cannot be created there: it is then empty. With ExistingOnly a missing file is
+    // not made: the store is empty and read-only, and nothing appears on the disk.
+    explicit RegistryStore(const QString& filePath, OpenMode mode = OpenMode::CreateIfMissing);
     ~RegistryStore();
     RegistryStore(const RegistryStore&) = delete;
     RegistryStore& operator=(const RegistryStore&) = delete;
@@ -56,12 +62,20 @@ public:
     // that cannot be opened for writing makes the store read-only whatever is set here.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
+    // Why the file takes no changes, as a sentence naming it ("Registry store "..." is read-only:
+    // it lies on a file system mounted read-only"); empty while the file can be written.
+    const QString& fileReadOnlyReason() const { return fileReadOnlyReason_; }
+
+    // Called after each value is written, while its transaction is still open: lets a test stop
+    // the process between the writes of one transaction. Not for use in the program itself.
+    void setWriteObserver(std::function<void(const QString& valueName)> observer);
 
     std::chrono::milliseconds busyTimeout() const;
     void setBusyTimeout(std::chrono::milliseconds timeout);
 
     std::optional<KeyId> findKey(RegistryRoot root, const QStringList& names);
-    // Makes the key and any missing parents; empty when the store is read-only.
+    // Makes the key and any missing parents; empty when the store is read-only. A path beyond
+    // the limits of RegistryLimits.h raises ERegistryException.
     std::optional<KeyId> createKey(RegistryRoot root, const QStringList& names);
     // Removes the key with its values and its whole subtree. A root cannot be removed.
     ChangeResult deleteKey(RegistryRoot root, const QStringList& names);
@@ -78,6 +92,7 @@ public:
     QStringList valueNames(KeyId key);
 
     std::optional<RegistryValue> readValue(KeyId key, const QString& name);
+    // A name or data beyond the limits of RegistryLimits.h raises ERegistryException.
     ChangeResult writeValue(KeyId key, const QString& name, const RegistryValue& value);
     ChangeResult deleteValue(KeyId key, const QString& name);
 
@@ -88,13 +103,21 @@ private:
     friend class RegistryTransaction;
     class WriteScope;
     struct TransactionLevel {
+        // Whether SQLite holds a transaction or savepoint for it; not so for a scope that began
+        // while the store took no changes.
         bool begun = false;
+        bool reading = false;
     };
 
-    void open();
+    void open(OpenMode mode);
     void checkFileHeader() const;
-    void openConnection();
+    void openConnection(const QByteArray& name, int flags);
+    void openForReading();
+    void openEmpty(const QString& reason);
     void configureAndValidate();
+    // What keeps this process from writing the file, as a phrase; empty when nothing does.
+    QString unwritableCause() const;
+    void makeReadOnlyBecause(const QString& cause);
     void switchToWriteAheadLog();
     void createSchema();
     void closeConnection() noexcept;
@@ -118,16 +141,22 @@ private:
 
     // The part of a change that decides whether it may run at all.
     bool changesBlocked() const;
+    // Runs one change: takes the store, answers whenBlocked if it takes no changes, else runs
+    // change() in a WriteScope that is committed when change() returns.
+    template <typename Result, typename Change>
+    Result changing(const QString& action, Result whenBlocked, Change&& change);
 
     // Used by RegistryTransaction, which holds the lock for its whole life.
     std::unique_lock<std::recursive_timed_mutex> lockForTransaction();
-    void beginTransaction();
+    void beginTransaction(bool reading);
     void commitTransaction();
     void rollbackTransaction() noexcept;
 
     QString filePath_;
     sqlite3* connection_ = nullptr;
     bool fileReadOnly_ = false;
+    QString fileReadOnlyReason_;
+    std::function<void(const QString&)> writeObserver_;
     // Set once the file is known to be a sound store; until then a failed open may tidy up.
     bool validated_ = false;
     std::atomic<bool> readOnlyRequested_ = false;

@@ -7,9 +7,9 @@ namespace quavero::settings {
 
 RegistryTransaction::RegistryTransaction() : RegistryTransaction(RegistryStore::shared()) {}
 
-RegistryTransaction::RegistryTransaction(std::shared_ptr<RegistryStore> store)
+RegistryTransaction::RegistryTransaction(std::shared_ptr<RegistryStore> store, Kind kind)
     : store_(std::move(store)), lock_(store_->lockForTransaction()) {
-    store_->beginTransaction();
+    store_->beginTransaction(kind == Kind::Reading);
 }
 
 RegistryTransaction::~RegistryTransaction() {

@@ -11,11 +11,16 @@ class RegistryStore;
 // commit() makes them all durable at once; leaving the scope without commit() undoes them all.
 // Other threads wait for the scope to end before they use the store (and give up with an
 // ERegistryException after its busy timeout). Scopes nest; an inner one is a savepoint.
+//
+// A Reading scope takes no changes; everything read in it shows the store at one moment, while
+// other processes go on writing.
 class RegistryTransaction {
 public:
+    enum class Kind { Changes, Reading };
+
     // On the shared store.
     RegistryTransaction();
-    explicit RegistryTransaction(std::shared_ptr<RegistryStore> store);
+    explicit RegistryTransaction(std::shared_ptr<RegistryStore> store, Kind kind = Kind::Changes);
     ~RegistryTransaction();
     RegistryTransaction(const RegistryTransaction&) = delete;
     RegistryTransaction& operator=(const RegistryTransaction&) = delete;

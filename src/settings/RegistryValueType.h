@@ -7,8 +7,9 @@
 
 namespace quavero::settings {
 
-// The type tag stored with every value. The numbers are the platform's, so that exported files
-// and hex(N) data mean the same everywhere; any other number may be stored and is kept as is.
+// The type tag stored with every value. The numbers are those that registry text files write in
+// hex(N) data, so that an exported file means the same wherever it is read; any other number may
+// be stored and is kept as is.
 enum class RegistryValueType : std::uint32_t {
     None = 0,
     String = 1,

@@ -2,6 +2,7 @@
 
 #include "settings/ERegistryException.h"
 #include "settings/RegistryKeyPath.h"
+#include "settings/RegistryLimits.h"
 
 using quavero::settings::RegistryRoot;
 using quavero::settings::RegistryStore;
@@ -19,11 +20,24 @@ namespace {
     throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
 }
 
-[[noreturn]] void raiseFailedToSet(const QString& name) {
-    throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+// The failure's text, with the reason where the store's file is what refuses the change.
+QString withFileReason(const QString& message, const RegistryStore& store) {
+    if (store.fileReadOnlyReason().isEmpty()) {
+        return message;
+    }
+    return QStringLiteral("%1 (%2)").arg(message, store.fileReadOnlyReason());
+}
+
+[[noreturn]] void raiseFailedToSet(const QString& name, const RegistryStore& store) {
+    throw ERegistryException(
+        withFileReason(QStringLiteral("Failed to set data for '%1'").arg(name), store));
 }
 
 } // namespace
+
+bool TRegistry::isReadOnly() {
+    return RegistryStore::shared()->isReadOnly();
+}
 
 RegistryRoot TRegistry::storeRoot() const {
     switch (rootKey_) {
@@ -51,12 +65,7 @@ bool TRegistry::KeyExists(const QString& path) {
     if (!names) {
         return false;
     }
-    const std::shared_ptr<RegistryStore> store = RegistryStore::shared();
-    // Keys are only ever opened for writing, which a read-only store refuses.
-    if (store->isReadOnly()) {
-        return false;
-    }
-    return store->findKey(storeRoot(), *names).has_value();
+    return RegistryStore::shared()->findKey(storeRoot(), *names).has_value();
 }
 
 bool TRegistry::OpenKey(const QString& path, bool create) {
@@ -65,11 +74,13 @@ bool TRegistry::OpenKey(const QString& path, bool create) {
         return false;
     }
     std::shared_ptr<RegistryStore> store = RegistryStore::shared();
-    if (store->isReadOnly()) {
+    // A store that takes no changes is still read: its existing keys open, for reading.
+    const bool making = create && !store->isReadOnly();
+    if (making && !quavero::settings::keyPathProblem(*names).isEmpty()) {
         return false;
     }
     const std::optional<RegistryStore::KeyId> key =
-        create ? store->createKey(storeRoot(), *names) : store->findKey(storeRoot(), *names);
+        making ? store->createKey(storeRoot(), *names) : store->findKey(storeRoot(), *names);
     if (!key) {
         return false;
     }
@@ -80,8 +91,16 @@ bool TRegistry::OpenKey(const QString& path, bool create) {
 
 void TRegistry::CreateKey(const QString& path) {
     const std::optional<QStringList> names = splitRegistryKeyPath(path);
-    if (!names || !RegistryStore::shared()->createKey(storeRoot(), *names)) {
-        throw ERegistryException(QStringLiteral("Failed to create key %1").arg(path));
+    const std::shared_ptr<RegistryStore> store = RegistryStore::shared();
+    const QString message = QStringLiteral("Failed to create key %1").arg(path);
+    if (!names) {
+        throw ERegistryException(message);
+    }
+    if (const QString problem = quavero::settings::keyPathProblem(*names); !problem.isEmpty()) {
+        throw ERegistryException(QStringLiteral("%1: %2").arg(message, problem));
+    }
+    if (!store->createKey(storeRoot(), *names)) {
+        throw ERegistryException(withFileReason(message, *store));
     }
 }
 
@@ -183,8 +202,18 @@ std::optional<RegistryValue> TRegistry::readValue(const QString& name) const {
 }
 
 void TRegistry::writeValue(const QString& name, const RegistryValue& value) {
-    if (!openStore_ ||
-        openStore_->writeValue(openKey_, name, value) != RegistryStore::ChangeResult::Done) {
-        raiseFailedToSet(name);
+    if (!openStore_) {
+        // Where the file refuses changes, that is also why no key could be opened.
+        raiseFailedToSet(name, *RegistryStore::shared());
+    }
+    for (const QString& problem : {quavero::settings::valueNameProblem(name),
+                                   quavero::settings::valueSizeProblem(value.data.size())}) {
+        if (!problem.isEmpty()) {
+            throw ERegistryException(
+                QStringLiteral("Failed to set data for '%1': %2").arg(name.left(40), problem));
+        }
+    }
+    if (openStore_->writeValue(openKey_, name, value) != RegistryStore::ChangeResult::Done) {
+        raiseFailedToSet(name, *openStore_);
     }
 }

@@ -12,10 +12,12 @@ enum HKEY { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS
 
 // An accessor of the shared registry store; make a fresh one for each task. Paths are taken
 // from the root key, names compare without regard to letter case, and the empty value name is
-// the key's default value. At most one key is open at a time, always for reading and writing.
+// the key's default value. At most one key is open at a time, for reading and writing, or for
+// reading alone while the store takes no changes.
 //
 // Failed reads and writes raise ERegistryException with the texts given below; a failing store
-// (damaged file, busy past its timeout, I/O error) raises one from any member that uses it.
+// (damaged file, busy past its timeout, I/O error) raises one from any member that uses it. Where
+// the store's file refuses a change, the text of the failure names the reason after it.
 class TRegistry {
 public:
     TRegistry() = default;
@@ -28,10 +30,15 @@ public:
     // A different root closes the open key.
     void SetRootKey(HKEY rootKey);
 
-    // True when the key exists and could be opened for writing; opens nothing.
+    // Whether the store takes no changes (its file cannot be written, or it was set so); its
+    // keys can still be opened and read.
+    static bool isReadOnly();
+
+    // True when the key exists; opens nothing.
     bool KeyExists(const QString& path);
-    // With create, makes the key and any missing parents first. On failure (missing key,
-    // read-only store) answers false and keeps the key that was open.
+    // With create, makes the key and any missing parents first. On failure (missing key, a key
+    // that a read-only store cannot make, a path beyond the limits) answers false and keeps the
+    // key that was open.
     bool OpenKey(const QString& path, bool create);
     // Makes the key and any missing parents and leaves it closed; raises
     // "Failed to create key <path>".
@@ -50,7 +57,7 @@ public:
     QString ReadString(const QString& name) const;
 
     // Raise "Failed to set data for '<name>'" when nothing is written, in particular with no key
-    // open or on a read-only store.
+    // open, on a read-only store, or for a name or data beyond the limits.
     void WriteBool(const QString& name, bool value);
     void WriteInteger(const QString& name, int value);
     void WriteString(const QString& name, const QString& value);

@@ -273,9 +273,13 @@ TEST_F(RegistryStoreTest, AFileThatCannotBeWrittenMakesTheStoreReadOnly) {
     ASSERT_TRUE(QFile::setPermissions(storePath(), QFile::ReadOwner));
 
     EXPECT_TRUE(store()->isReadOnly());
-    EXPECT_FALSE(registry.KeyExists("Software\\Protected"));
-    EXPECT_FALSE(registry.OpenKey("Software\\Protected", false));
+    EXPECT_NE(store()->fileReadOnlyReason().indexOf("may not write it"), -1)
+        << store()->fileReadOnlyReason().toStdString();
+    ASSERT_TRUE(registry.OpenKey("Software\\Protected", false));
+    EXPECT_EQ(registry.ReadInteger("Number"), 1);
+    EXPECT_THROW(registry.WriteInteger("Number", 2), ERegistryException);
     EXPECT_THROW(registry.CreateKey("Software\\Other"), ERegistryException);
+    registry.CloseKey();
     RegistryStore::closeShared();
     EXPECT_EQ(fileBytes(storePath()), before);
     QFile::setPermissions(storePath(), QFile::ReadOwner | QFile::WriteOwner);

@@ -5,7 +5,6 @@
 #include "settings/TRegistry.h"
 
 #include <chrono>
-#include <future>
 #include <thread>
 
 using quavero::settings::RegistryRoot;
@@ -145,9 +144,9 @@ TEST_F(RegistryTransactionTest, OnAReadOnlyStoreWritesInsideFail) {
     store()->setReadOnly(true);
     TRegistry registry;
     RegistryTransaction transaction;
-    EXPECT_FALSE(registry.OpenKey("Software\\Classes\\.mid", false));
-    store()->setReadOnly(false);
     ASSERT_TRUE(registry.OpenKey("Software\\Classes\\.mid", false));
+    EXPECT_THROW(registry.WriteString("", "x"), ERegistryException);
+    store()->setReadOnly(false);
     // The scope began read-only, so it cannot hold changes even now.
     EXPECT_THROW(registry.WriteString("", "x"), ERegistryException);
     transaction.commit();
@@ -157,26 +156,48 @@ TEST_F(RegistryTransactionTest, OnAReadOnlyStoreWritesInsideFail) {
 TEST_F(RegistryTransactionTest, AnotherThreadsWritesAreNotPartOfTheScope) {
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey("Software\\Classes\\.mid", false));
-    std::promise<void> started;
-    std::thread other;
+    store()->setBusyTimeout(std::chrono::milliseconds(20));
+    std::string refusal;
     {
         RegistryTransaction transaction;
         registry.WriteString("Rolled back", "1");
-        other = std::thread([&started] {
-            TRegistry otherRegistry;
-            started.set_value();
-            // Waits for the scope to end, then stands on its own.
-            if (otherRegistry.OpenKey("Software\\Classes\\.mid", false)) {
-                otherRegistry.WriteString("From the other thread", "1");
+        // While the scope is open the other thread cannot get at the store at all, however
+        // long it waits: its write can neither join the scope nor slip in beside it.
+        std::thread([&refusal] {
+            try {
+                TRegistry otherRegistry;
+                otherRegistry.OpenKey("Software\\Classes\\.mid", false);
+            } catch (const ERegistryException& error) {
+                refusal = error.what();
             }
-        });
-        started.get_future().wait();
-        // Gives the other thread the chance to try its write while the scope is open.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }).join();
     }
-    other.join();
+    EXPECT_NE(refusal.find("locked"), std::string::npos) << refusal;
+    std::thread([] {
+        TRegistry otherRegistry;
+        ASSERT_TRUE(otherRegistry.OpenKey("Software\\Classes\\.mid", false));
+        otherRegistry.WriteString("From the other thread", "1");
+    }).join();
     EXPECT_FALSE(registry.valueExists("Rolled back"));
     EXPECT_TRUE(registry.valueExists("From the other thread"));
+}
+
+TEST_F(RegistryTransactionTest, AReadingScopeSeesOneMomentAndHoldsNoWriterOff) {
+    auto reader = std::make_shared<RegistryStore>(storePath());
+    const auto key = reader->findKey(RegistryRoot::CurrentUser, {"Software", "Classes", ".mid"});
+    ASSERT_TRUE(key);
+    TRegistry writer;
+    ASSERT_TRUE(writer.OpenKey("Software\\Classes\\.mid", false));
+    {
+        RegistryTransaction snapshot(reader, RegistryTransaction::Kind::Reading);
+        EXPECT_EQ(reader->readValue(*key, "")->text(), "old association");
+        writer.WriteString("", "written meanwhile");
+        EXPECT_EQ(reader->readValue(*key, "")->text(), "old association");
+        EXPECT_EQ(reader->writeValue(*key, "In the snapshot", quavero::settings::RegistryValue()),
+                  RegistryStore::ChangeResult::ReadOnly);
+        snapshot.commit();
+    }
+    EXPECT_EQ(reader->readValue(*key, "")->text(), "written meanwhile");
 }
 
 } // namespace

@@ -233,7 +233,7 @@ TEST_F(TRegistryTest, WrittenValuesReadBack) {
     }
 }
 
-TEST_F(TRegistryTest, ValuesAreStoredInTheirPlatformForm) {
+TEST_F(TRegistryTest, ValuesAreStoredAsLittleEndianNumbersAndZeroEndedText) {
     TRegistry registry = openedAt("Software\\Layout");
     registry.WriteInteger("Number", 0x12345678);
     registry.WriteBool("Yes", true);
@@ -402,20 +402,60 @@ TEST_F(TRegistryTest, ListsValuesInWritingOrderAndSubKeysByName) {
     EXPECT_EQ(registry.valueNames(), QStringList({"zeta", "Alpha"}));
 }
 
+// --- limits --------------------------------------------------------------------------------
+
+TEST_F(TRegistryTest, KeysNamesAndDataBeyondTheLimitsAreRefused) {
+    const QString deepest = QString("k\\").repeated(511) + "k";
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(deepest, true)) << "512 levels";
+    EXPECT_FALSE(registry.OpenKey(deepest + "\\k", true)) << "513 levels";
+    EXPECT_FALSE(registry.KeyExists(deepest + "\\k"));
+    EXPECT_EQ(registryErrorOf([&] { registry.CreateKey(deepest + "\\k"); }),
+              "Failed to create key " + (deepest + "\\k").toStdString() +
+                  ": it nests 513 levels deep, more than the 512 allowed");
+    ASSERT_TRUE(registry.OpenKey(QString(255, 'n'), true));
+    EXPECT_FALSE(registry.OpenKey(QString(256, 'n'), true));
+
+    TRegistry values = openedAt("Software\\Limits");
+    values.WriteString(QString(16383, 'v'), "longest name");
+    values.writeValue("Largest", RegistryValue::fromBytes(RegistryValueType::Binary,
+                                                          QByteArray(1024 * 1024, 'x')));
+    EXPECT_NE(registryErrorOf([&] {
+                  values.WriteString(QString(16384, 'v'), "x");
+              }).find("has 16384 characters, more than the 16383 allowed"),
+              std::string::npos);
+    EXPECT_NE(registryErrorOf([&] {
+                  values.writeValue("Larger",
+                                    RegistryValue::fromBytes(RegistryValueType::Binary,
+                                                             QByteArray(1024 * 1024 + 1, 'x')));
+              }).find("its data has 1048577 bytes, more than the 1048576 allowed"),
+              std::string::npos);
+    EXPECT_EQ(values.valueNames(), QStringList({QString(16383, 'v'), "Largest"}));
+
+    // The store refuses them itself, whoever asks.
+    EXPECT_THROW(store()->createKey(quavero::settings::RegistryRoot::CurrentUser,
+                                    QStringList(513, QStringLiteral("k"))),
+                 ERegistryException);
+}
+
 // --- read-only store -----------------------------------------------------------------------
 
-TEST_F(TRegistryTest, AReadOnlyStoreOpensNoKeyAndTakesNoWrite) {
+TEST_F(TRegistryTest, AReadOnlyStoreIsReadButTakesNoWrite) {
     TRegistry writer = openedAt("Software\\Locked");
     writer.WriteInteger("Number", 1);
     TRegistry holder = openedAt("Software\\Held");
 
     store()->setReadOnly(true);
+    EXPECT_TRUE(TRegistry::isReadOnly());
     TRegistry registry;
-    EXPECT_FALSE(registry.KeyExists("Software\\Locked"));
-    EXPECT_FALSE(registry.KeyExists(""));
-    EXPECT_FALSE(registry.OpenKey("Software\\Locked", false));
+    EXPECT_TRUE(registry.KeyExists("Software\\Locked"));
+    EXPECT_TRUE(registry.KeyExists(""));
+    EXPECT_FALSE(registry.KeyExists("Software\\New"));
+    ASSERT_TRUE(registry.OpenKey("Software\\Locked", false));
+    EXPECT_EQ(registry.ReadInteger("Number"), 1);
+    ASSERT_TRUE(registry.OpenKey("Software\\Locked", true)) << "an existing key opens all the same";
     EXPECT_FALSE(registry.OpenKey("Software\\New", true));
-    EXPECT_FALSE(holder.OpenKey("Software\\Locked", false));
+    EXPECT_FALSE(holder.OpenKey("Software\\New", false));
     EXPECT_EQ(holder.currentPath(), "Software\\Held") << "a failed open keeps the open key";
     EXPECT_EQ(registryErrorOf([&] { registry.CreateKey("Software\\New"); }),
               "Failed to create key Software\\New");
