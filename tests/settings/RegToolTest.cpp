@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <sqlite3.h>
 #include <vector>
 
 using quavero::settings::RegistryStore;
@@ -142,7 +143,7 @@ TEST_F(RegToolTest, ExportWritesTheTextFormat) {
               "\r\n");
 }
 
-TEST_F(RegToolTest, QueryPrintsLikeThePlatformTool) {
+TEST_F(RegToolTest, QueryPrintsTheKeyItsValuesInColumnsAndItsSubKeys) {
     succeeding({"add", "HKCU\\Software\\Shown", "/ve", "/d", "hello"});
     succeeding({"add", "HKCU\\Software\\Shown", "/v", "Count", "/t", "REG_DWORD", "/d", "42"});
     succeeding({"add", "HKCU\\Software\\Shown", "/v", "Blob", "/t", "REG_BINARY", "/d", "0aff"});
@@ -363,7 +364,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "was not found"},
         ErrorCase{"import_missing_file",
                   {"import", "FOLDER/absent.reg"},
-                  "Cannot read FOLDER/absent.reg"}),
+                  "Cannot read FOLDER/absent.reg"},
+        ErrorCase{"key_too_deep",
+                  {"add", "HKCU\\Software\\New" + QString("\\k").repeated(512)},
+                  "it nests 514 levels deep, more than the 512 allowed"},
+        ErrorCase{"key_name_too_long",
+                  {"add", "HKCU\\Software\\New\\" + QString(256, 'k')},
+                  "has 256 characters, more than the 255 allowed"},
+        ErrorCase{"value_name_too_long",
+                  {"add", "HKCU\\Software\\New", "/v", QString(16384, 'v'), "/d", "x"},
+                  "has 16384 characters, more than the 16383 allowed"},
+        ErrorCase{"query_too_deep",
+                  {"query", "HKCU\\Software" + QString("\\k").repeated(512)},
+                  "more than the 512 allowed"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 // Each file begins with good lines, so that a partial import would show.
@@ -382,6 +395,17 @@ TEST_P(RegToolBadFileTest, IsRefusedWithItsLineAndImportsNothing) {
     EXPECT_TRUE(run.errors.startsWith("ERROR: " + filePath("bad.reg"))) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains(GetParam().message)) << run.errors.toStdString();
     EXPECT_FALSE(TRegistry().KeyExists("Software\\Partial"));
+}
+
+// A value line of the given number of bytes in hex, continued every 25 bytes as files are.
+QByteArray hexValueLine(qsizetype bytes) {
+    QByteArray line = "\"N\"=hex:";
+    for (qsizetype index = 0; index < bytes; ++index) {
+        line += index + 1 < bytes ? "5a," : "5a";
+        if (index % 25 == 24 && index + 1 < bytes)
+            line += "\\\r\n  ";
+    }
+    return line + "\r\n";
 }
 
 const QByteArray goodStart = "Windows Registry Editor Version 5.00\r\n\r\n"
@@ -415,7 +439,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"stray_line", goodStart + "hello\r\n", "line 5: cannot understand 'hello'"},
         BadFileCase{"invalid_utf8", goodStart + "\"N\"=\"\xC3\x28\"\r\n", "not valid UTF-8"},
         BadFileCase{"utf16_without_bom", QByteArray("W\0i\0n\0", 6), "byte order mark"},
-        BadFileCase{"utf16_big_endian", QByteArray("\xFE\xFF\0W", 4), "big-endian"}),
+        BadFileCase{"utf16_big_endian", QByteArray("\xFE\xFF\0W", 4), "big-endian"},
+        BadFileCase{"key_too_deep",
+                    goodStart + "[HKEY_CURRENT_USER" + QByteArray("\\k").repeated(513) + "]\r\n",
+                    "line 5: Invalid key name"},
+        BadFileCase{"key_name_too_long",
+                    goodStart + "[HKEY_CURRENT_USER\\" + QByteArray(256, 'k') + "]\r\n",
+                    "has 256 characters, more than the 255 allowed"},
+        BadFileCase{"value_name_too_long",
+                    goodStart + "\"" + QByteArray(16384, 'v') + "\"=\"x\"\r\n",
+                    "line 5: the value name"},
+        BadFileCase{"binary_value_too_large", goodStart + hexValueLine(1024 * 1024 + 1),
+                    "line 5: the value is too large"},
+        BadFileCase{"text_value_too_large",
+                    goodStart + "\"N\"=\"" + QByteArray(1024 * 1024, 't') + "\"\r\n",
+                    "line 5: the value is too large: its data has 1048577 bytes"},
+        BadFileCase{"endless_line", goodStart + "\"N\"=hex:" + QByteArray(9 * 1024 * 1024, '0'),
+                    "line 5: the line is longer than"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RegToolTest, ExportReplacesAFileOnlyWithY) {
@@ -459,6 +499,82 @@ TEST_F(RegToolTest, HelpNeedsNoStore) {
     }
     EXPECT_TRUE(succeeding({"add", "/?"}).output.contains("quavero-reg add KEY"));
     EXPECT_FALSE(QFileInfo::exists(storePath()));
+}
+
+TEST_F(RegToolTest, TheLimitsThemselvesAreAcceptedAndRoundTrip) {
+    const QString deepest = "HKCU\\Software" + QString("\\k").repeated(511);
+    const QString longName = "HKCU\\Software\\" + QString(255, 'k');
+    succeeding({"add", deepest, "/v", "Depth", "/d", "512"});
+    succeeding({"add", longName, "/v", QString(16383, 'v'), "/d", "long name"});
+    writeFile(filePath("largest.reg"), "Windows Registry Editor Version 5.00\r\n\r\n"
+                                       "[HKEY_CURRENT_USER\\Software\\Largest]\r\n" +
+                                           hexValueLine(1024 * 1024));
+    succeeding({"import", filePath("largest.reg")});
+    RegistryStore::closeShared();
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Largest", false));
+    EXPECT_EQ(registry.readValue("N"),
+              RegistryValue::fromBytes(RegistryValueType::Binary, QByteArray(1024 * 1024, 'Z')));
+    registry.CloseKey();
+
+    succeeding({"export", "HKCU\\Software", filePath("limits.reg")});
+    succeeding({"delete", "HKCU\\Software", "/f"});
+    succeeding({"import", filePath("limits.reg")});
+    EXPECT_TRUE(succeeding({"query", deepest}).output.contains("Depth    REG_SZ    512"));
+    EXPECT_TRUE(succeeding({"query", longName}).output.contains("long name"));
+    succeeding({"export", "HKCU\\Software", filePath("again.reg")});
+    EXPECT_EQ(fileBytes(filePath("again.reg")), fileBytes(filePath("limits.reg")));
+}
+
+// A store written before the limits may hold a key nested far deeper: the walks of query /s and
+// export must neither overflow the stack nor run away, and refuse it clearly.
+TEST_F(RegToolTest, KeysNestedBeyondTheLimitAreRefusedWithoutRunningAway) {
+    succeeding({"add", "HKCU\\Software\\Deep", "/v", "Top", "/d", "here"});
+    {
+        RegistryStore::closeShared();
+        sqlite3* connection = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath()).constData(), &connection), SQLITE_OK);
+        sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr);
+        const char* chain = R"sql(
+            WITH RECURSIVE chain(level) AS (SELECT 1 UNION ALL SELECT level + 1 FROM chain
+                                            WHERE level < 20000)
+            INSERT INTO registry_keys(id, parent, name, folded_name)
+            SELECT 100000 + level,
+                   CASE level WHEN 1 THEN (SELECT id FROM registry_keys WHERE folded_name = 'deep')
+                              ELSE 100000 + level - 1 END,
+                   'k', 'k'
+            FROM chain)sql";
+        ASSERT_EQ(sqlite3_exec(connection, chain, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(connection);
+        sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(connection);
+    }
+    for (const QStringList& arguments :
+         {QStringList{"query", "HKCU\\Software\\Deep", "/s"},
+          QStringList{"query", "HKCU\\Software", "/v", "Top", "/s"},
+          QStringList{"export", "HKCU\\Software", filePath("deep.reg")}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ToolRun run = runTool(arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.errors.contains("lies 513 levels deep, more than the 512 a registry file "
+                                        "can hold"))
+            << run.errors.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(filePath("deep.reg")));
+    EXPECT_TRUE(succeeding({"query", "HKCU\\Software\\Deep"}).output.contains("Top"));
+}
+
+TEST_F(RegToolTest, ReadingWhereThereIsNoStoreMakesNone) {
+    const ToolRun missingKey = runTool({"query", "HKLM\\SOFTWARE"});
+    EXPECT_EQ(missingKey.exitCode, 1);
+    EXPECT_TRUE(missingKey.errors.contains("HKEY_LOCAL_MACHINE\\SOFTWARE was not found"))
+        << missingKey.errors.toStdString();
+    EXPECT_EQ(succeeding({"query", "HKLM"}).output, "\nHKEY_LOCAL_MACHINE\n\n");
+    succeeding({"export", "HKLM", filePath("empty.reg")});
+    EXPECT_EQ(fileBytes(filePath("empty.reg")),
+              "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE]\r\n\r\n");
+    EXPECT_EQ(runTool({"delete", "HKLM\\SOFTWARE", "/f"}).exitCode, 1);
+    EXPECT_FALSE(QFileInfo::exists(configFolder() + "/quavero"));
 }
 
 TEST_F(RegToolTest, ProcessesRunningAtOnceLoseNoValue) {

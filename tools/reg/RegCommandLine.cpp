@@ -1,9 +1,12 @@
 #include "RegCommandLine.h"
 
 #include "RegToolError.h"
+#include "settings/RegistryLimits.h"
 
 #include <array>
 #include <utility>
+
+namespace quavero::reg {
 
 namespace {
 
@@ -174,29 +177,47 @@ RegCommandLine RegCommandLine::parse(const QStringList& arguments) {
 
 QString RegCommandLine::usage() {
     return QStringLiteral(
-        "quavero-reg: reads and changes the Quavero registry.\n"
-        "\n"
-        "  quavero-reg query KEY [/v NAME | /ve] [/s]\n"
-        "      Lists the values and sub-keys of KEY; /v or /ve only that value, /s the whole\n"
-        "      subtree.\n"
-        "  quavero-reg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
-        "      Makes KEY (with missing parents) and sets the value. An existing value is only\n"
-        "      overwritten with /f.\n"
-        "  quavero-reg delete KEY [/v NAME | /ve | /va] /f\n"
-        "      Removes KEY with its subtree, or the value, or all values (/va) of KEY. The tool\n"
-        "      never asks: /f is required.\n"
-        "  quavero-reg export KEY FILE [/y]\n"
-        "      Writes KEY and its subtree to FILE; an existing FILE is only replaced with /y.\n"
-        "  quavero-reg import FILE\n"
-        "      Applies FILE, all of it or nothing.\n"
-        "\n"
-        "KEY is ROOT\\path, ROOT one of HKEY_LOCAL_MACHINE (HKLM), HKEY_CURRENT_USER (HKCU),\n"
-        "HKEY_CLASSES_ROOT (HKCR) and HKEY_USERS (HKU). /ve names the default value.\n"
-        "TYPE is REG_SZ (the default), REG_EXPAND_SZ, REG_MULTI_SZ (strings separated by \\0),\n"
-        "REG_DWORD or REG_QWORD (decimal, or hexadecimal after 0x), REG_BINARY or REG_NONE (hex\n"
-        "digits, two per byte).\n"
-        "FILE is in the \"Windows Registry Editor Version 5.00\" text format; it is written as\n"
-        "UTF-8 and read as UTF-8 or, with a byte order mark, UTF-16LE.\n"
-        "\n"
-        "The exit code is 0 on success and 1 on any error, which is told on stderr.\n");
+               "quavero-reg: reads and changes the Quavero registry.\n"
+               "\n"
+               "  quavero-reg query KEY [/v NAME | /ve] [/s]\n"
+               "      Lists the values and sub-keys of KEY; /v or /ve only that value, /s the "
+               "whole\n"
+               "      subtree.\n"
+               "  quavero-reg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
+               "      Makes KEY (with missing parents) and sets the value. An existing value is "
+               "only\n"
+               "      overwritten with /f.\n"
+               "  quavero-reg delete KEY [/v NAME | /ve | /va] /f\n"
+               "      Removes KEY with its subtree, or the value, or all values (/va) of KEY. The "
+               "tool\n"
+               "      never asks: /f is required.\n"
+               "  quavero-reg export KEY FILE [/y]\n"
+               "      Writes KEY and its subtree to FILE; an existing FILE is only replaced with "
+               "/y.\n"
+               "  quavero-reg import FILE\n"
+               "      Applies FILE, all of it or nothing.\n"
+               "\n"
+               "KEY is ROOT\\path, ROOT one of HKEY_LOCAL_MACHINE (HKLM), HKEY_CURRENT_USER "
+               "(HKCU),\n"
+               "HKEY_CLASSES_ROOT (HKCR) and HKEY_USERS (HKU). /ve names the default value.\n"
+               "TYPE is REG_SZ (the default), REG_EXPAND_SZ, REG_MULTI_SZ (strings separated by "
+               "\\0),\n"
+               "REG_DWORD or REG_QWORD (decimal, or hexadecimal after 0x), REG_BINARY or REG_NONE "
+               "(hex\n"
+               "digits, two per byte).\n"
+               "FILE is a registry text file, whose first line is\n"
+               "\"Windows Registry Editor Version 5.00\"; it is written as UTF-8 and read as UTF-8 "
+               "or,\n"
+               "with a byte order mark, UTF-16LE.\n"
+               "Keys nest at most %1 levels deep; a key name has at most %2 characters, a value "
+               "name\n"
+               "at most %3, and a value's data at most %4 bytes.\n"
+               "\n"
+               "The exit code is 0 on success and 1 on any error, which is told on stderr.\n")
+        .arg(settings::maximumKeyDepth)
+        .arg(settings::maximumKeyNameLength)
+        .arg(settings::maximumValueNameLength)
+        .arg(settings::maximumValueSize);
 }
+
+} // namespace quavero::reg

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace quavero::reg {
+
 // The parsed arguments of one run of the tool.
 struct RegCommandLine {
     enum class Operation { Help, Query, Add, Delete, Export, Import };
@@ -25,3 +27,5 @@ struct RegCommandLine {
     static RegCommandLine parse(const QStringList& arguments);
     static QString usage();
 };
+
+} // namespace quavero::reg

@@ -2,18 +2,22 @@
 
 #include "RegFileReader.h"
 #include "RegFileWriter.h"
+#include "RegKeyWalk.h"
 #include "RegToolError.h"
 #include "RegValueText.h"
+#include "settings/RegistryLimits.h"
 #include "settings/RegistryTransaction.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 
-using quavero::settings::RegistryStore;
-using quavero::settings::RegistryTransaction;
-using quavero::settings::RegistryValue;
-using ChangeResult = quavero::settings::RegistryStore::ChangeResult;
-using KeyId = quavero::settings::RegistryStore::KeyId;
+namespace quavero::reg {
+
+using settings::RegistryStore;
+using settings::RegistryTransaction;
+using settings::RegistryValue;
+using ChangeResult = settings::RegistryStore::ChangeResult;
+using KeyId = settings::RegistryStore::KeyId;
 using ValueSelection = RegCommandLine::ValueSelection;
 
 namespace {
@@ -29,7 +33,7 @@ QString selectedValueName(const RegCommandLine& commandLine) {
 // Also begins sentences, so the first letter can be raised with capitalized().
 QString describedValue(const QString& valueName) {
     return valueName.isEmpty() ? QStringLiteral("the default value")
-                               : QStringLiteral("the value '%1'").arg(valueName);
+                               : QStringLiteral("the value '%1'").arg(valueName.left(80));
 }
 
 QString capitalized(QString text) {
@@ -39,22 +43,10 @@ QString capitalized(QString text) {
     return text;
 }
 
-// A change the store did not make, for a reason other than a failure of its own.
-void requireDone(ChangeResult result, const QString& what) {
-    switch (result) {
-    case ChangeResult::Done:
-        return;
-    case ChangeResult::ReadOnly:
-        throw RegToolError(
-            QStringLiteral("The registry store is read-only; %1 was not changed").arg(what));
-    case ChangeResult::KeyMissing:
-        throw RegToolError(
-            QStringLiteral("The key of %1 was deleted meanwhile; nothing was changed").arg(what));
-    case ChangeResult::ValueMissing:
-        throw RegToolError(QStringLiteral("%1 was not found").arg(capitalized(what)));
-    case ChangeResult::RootKey:
-        throw RegToolError(QStringLiteral("A root key cannot be deleted"));
-    }
+bool onlyReads(RegCommandLine::Operation operation) {
+    return operation == RegCommandLine::Operation::Query ||
+           operation == RegCommandLine::Operation::Export ||
+           operation == RegCommandLine::Operation::Delete;
 }
 
 } // namespace
@@ -62,10 +54,17 @@ void requireDone(ChangeResult result, const QString& what) {
 RegCommands::RegCommands(QTextStream& output) : output_(output) {}
 
 void RegCommands::run(const RegCommandLine& commandLine) {
-    store_ = RegistryStore::shared();
+    if (commandLine.operation == RegCommandLine::Operation::Help) {
+        output_ << RegCommandLine::usage();
+        return;
+    }
+    // Delete counts with the readers here: where there is no store, there is nothing to delete.
+    store_ = std::make_shared<RegistryStore>(RegistryStore::defaultFilePath(),
+                                             onlyReads(commandLine.operation)
+                                                 ? RegistryStore::OpenMode::ExistingOnly
+                                                 : RegistryStore::OpenMode::CreateIfMissing);
     switch (commandLine.operation) {
     case RegCommandLine::Operation::Help:
-        output_ << RegCommandLine::usage();
         break;
     case RegCommandLine::Operation::Query:
         query(commandLine);
@@ -89,6 +88,28 @@ void RegCommands::completed() {
     output_ << "The operation completed successfully.\n";
 }
 
+void RegCommands::requireDone(ChangeResult result, const QString& what) const {
+    switch (result) {
+    case ChangeResult::Done:
+        return;
+    case ChangeResult::ReadOnly: {
+        const QString reason = store_->fileReadOnlyReason();
+        throw RegToolError(QStringLiteral("%1; %2 was not changed")
+                               .arg(reason.isEmpty() ? QStringLiteral("The registry store is "
+                                                                      "read-only")
+                                                     : reason,
+                                    what));
+    }
+    case ChangeResult::KeyMissing:
+        throw RegToolError(
+            QStringLiteral("The key of %1 was deleted meanwhile; nothing was changed").arg(what));
+    case ChangeResult::ValueMissing:
+        throw RegToolError(QStringLiteral("%1 was not found").arg(capitalized(what)));
+    case ChangeResult::RootKey:
+        throw RegToolError(QStringLiteral("A root key cannot be deleted"));
+    }
+}
+
 KeyId RegCommands::existingKey(const RegKeyName& key) {
     const std::optional<KeyId> id = store_->findKey(key.root, key.names);
     if (!id) {
@@ -98,12 +119,17 @@ KeyId RegCommands::existingKey(const RegKeyName& key) {
     return *id;
 }
 
-void RegCommands::printKeyLine(const RegKeyName& key, KeyId id) {
-    output_ << '\n'
-            << RegKeyName::fullName(key.root, store_->keyPath(id).value_or(key.path())) << '\n';
+void RegCommands::printKeyLine(settings::RegistryRoot root, const QString& path) {
+    output_ << '\n' << RegKeyName::fullName(root, path) << '\n';
 }
 
-void RegCommands::printValueLine(KeyId id, const QString& name) {
+void RegCommands::printValueLine(const QString& storedName, const RegistryValue& value) {
+    output_ << "    " << displayName(storedName) << "    "
+            << settings::registryValueTypeName(value.type) << "    " << displayValueData(value)
+            << '\n';
+}
+
+void RegCommands::printNamedValueLine(KeyId id, const QString& name) {
     const std::optional<RegistryValue> value = store_->readValue(id, name);
     if (!value) {
         return;
@@ -117,44 +143,36 @@ void RegCommands::printValueLine(KeyId id, const QString& name) {
             break;
         }
     }
-    output_ << "    " << displayName(storedName) << "    "
-            << quavero::settings::registryValueTypeName(value->type) << "    "
-            << displayValueData(*value) << '\n';
+    printValueLine(storedName, *value);
 }
 
 void RegCommands::printTree(const RegKeyName& key, KeyId id) {
-    printKeyLine(key, id);
-    for (const QString& name : store_->valueNames(id)) {
-        printValueLine(id, name);
-    }
-    for (const QString& name : store_->subKeyNames(id)) {
-        if (const std::optional<KeyId> subKey = store_->findSubKey(id, name)) {
-            RegKeyName child = key;
-            child.names.append(name);
-            printTree(child, *subKey);
+    walkSubtree(*store_, key.root, id, [&](const WalkedKey& walked) {
+        printKeyLine(key.root, walked.path);
+        for (const QString& name : store_->valueNames(walked.id)) {
+            if (const std::optional<RegistryValue> value = store_->readValue(walked.id, name)) {
+                printValueLine(name, *value);
+            }
         }
-    }
+    });
 }
 
 int RegCommands::printMatches(const RegKeyName& key, KeyId id, const QString& valueName) {
     int matches = 0;
-    if (store_->readValue(id, valueName)) {
-        printKeyLine(key, id);
-        printValueLine(id, valueName);
-        ++matches;
-    }
-    for (const QString& name : store_->subKeyNames(id)) {
-        if (const std::optional<KeyId> subKey = store_->findSubKey(id, name)) {
-            RegKeyName child = key;
-            child.names.append(name);
-            matches += printMatches(child, *subKey, valueName);
+    walkSubtree(*store_, key.root, id, [&](const WalkedKey& walked) {
+        if (store_->readValue(walked.id, valueName)) {
+            printKeyLine(key.root, walked.path);
+            printNamedValueLine(walked.id, valueName);
+            ++matches;
         }
-    }
+    });
     return matches;
 }
 
 void RegCommands::query(const RegCommandLine& commandLine) {
     const RegKeyName key = RegKeyName::parse(commandLine.keyName);
+    // One moment of the store for the whole listing, while others go on writing.
+    RegistryTransaction snapshot(store_, RegistryTransaction::Kind::Reading);
     const KeyId id = existingKey(key);
     const QString valueName = selectedValueName(commandLine);
 
@@ -163,15 +181,17 @@ void RegCommands::query(const RegCommandLine& commandLine) {
             printTree(key, id);
             return;
         }
-        printKeyLine(key, id);
+        const QString path = store_->keyPath(id).value_or(key.path());
+        printKeyLine(key.root, path);
         for (const QString& name : store_->valueNames(id)) {
-            printValueLine(id, name);
+            if (const std::optional<RegistryValue> value = store_->readValue(id, name)) {
+                printValueLine(name, *value);
+            }
         }
         output_ << '\n';
-        const QString path =
-            RegKeyName::fullName(key.root, store_->keyPath(id).value_or(key.path()));
+        const QString fullPath = RegKeyName::fullName(key.root, path);
         for (const QString& name : store_->subKeyNames(id)) {
-            output_ << path << '\\' << name << '\n';
+            output_ << fullPath << '\\' << name << '\n';
         }
         return;
     }
@@ -185,18 +205,25 @@ void RegCommands::query(const RegCommandLine& commandLine) {
                                .arg(capitalized(describedValue(valueName)),
                                     RegKeyName::fullName(key.root, key.path())));
     }
-    printKeyLine(key, id);
-    printValueLine(id, valueName);
+    printKeyLine(key.root, store_->keyPath(id).value_or(key.path()));
+    printNamedValueLine(id, valueName);
     output_ << '\n';
 }
 
 void RegCommands::add(const RegCommandLine& commandLine) {
     const RegKeyName key = RegKeyName::parse(commandLine.keyName);
     const bool setsValue = commandLine.valueSelection != ValueSelection::None;
+    const QString valueName = selectedValueName(commandLine);
     // Checked before anything is made, so that bad data leaves no new key behind.
+    if (const QString problem = settings::valueNameProblem(valueName); !problem.isEmpty()) {
+        throw RegToolError(QStringLiteral("Invalid value name: %1").arg(problem));
+    }
     const RegistryValue value =
         setsValue ? valueFromCommandLine(commandLine.typeName, commandLine.data) : RegistryValue();
-    const QString valueName = selectedValueName(commandLine);
+    if (const QString problem = settings::valueSizeProblem(value.data.size()); !problem.isEmpty()) {
+        throw RegToolError(QStringLiteral("%1 is too large: %2")
+                               .arg(capitalized(describedValue(valueName)), problem));
+    }
     const QString keyName = RegKeyName::fullName(key.root, key.path());
 
     RegistryTransaction transaction(store_);
@@ -260,77 +287,95 @@ void RegCommands::exportKey(const RegCommandLine& commandLine) {
         throw RegToolError(QStringLiteral("The file %1 already exists; add /y to overwrite it")
                                .arg(commandLine.fileName));
     }
-    QByteArray contents;
-    {
-        // Holds other writers off, so that the file shows the subtree at one moment.
-        RegistryTransaction snapshot(store_);
-        RegFileWriter writer(*store_);
-        writer.addKey(key.root, existingKey(key));
-        contents = writer.contents();
-    }
-    // Written aside and renamed, so that a failure leaves any earlier file as it was.
+    // The file shows the subtree at one moment, while others go on writing.
+    RegistryTransaction snapshot(store_, RegistryTransaction::Kind::Reading);
+    const KeyId id = existingKey(key);
+    // Written aside and renamed at the end, so that a failure leaves any earlier file as it was.
     QSaveFile file(commandLine.fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw RegToolError(
+            QStringLiteral("Cannot write %1: %2").arg(commandLine.fileName, file.errorString()));
+    }
+    try {
+        RegFileWriter writer(*store_, file);
+        writer.addKey(key.root, id);
+        writer.finish();
+    } catch (const RegToolError& error) {
+        throw RegToolError(QStringLiteral("%1; %2 was not written")
+                               .arg(QString::fromStdString(error.what()), commandLine.fileName));
+    }
+    if (!file.commit()) {
         throw RegToolError(
             QStringLiteral("Cannot write %1: %2").arg(commandLine.fileName, file.errorString()));
     }
     completed();
 }
 
+void RegCommands::applyImported(const RegFileChange& change, KeyId& section, bool& inSection) {
+    const QString keyName =
+        RegKeyName::fullName(change.root, change.keyNames.join(QLatin1Char('\\')));
+    const bool needsSection = change.kind == RegFileChange::Kind::SetValue ||
+                              change.kind == RegFileChange::Kind::DeleteValue;
+    if (needsSection && !inSection) {
+        throw RegToolError(QStringLiteral("a value line without its key"));
+    }
+    switch (change.kind) {
+    case RegFileChange::Kind::CreateKey:
+        if (const std::optional<KeyId> created = store_->createKey(change.root, change.keyNames)) {
+            section = *created;
+            inSection = true;
+        } else {
+            requireDone(ChangeResult::ReadOnly, QStringLiteral("the key %1").arg(keyName));
+        }
+        break;
+    case RegFileChange::Kind::DeleteKey: {
+        // Deleting what is not there is what the file asks for: nothing to do.
+        const ChangeResult result = store_->deleteKey(change.root, change.keyNames);
+        if (result != ChangeResult::KeyMissing) {
+            requireDone(result, QStringLiteral("the key %1").arg(keyName));
+        }
+        inSection = false;
+        break;
+    }
+    case RegFileChange::Kind::SetValue:
+        requireDone(store_->writeValue(section, change.valueName, change.value),
+                    describedValue(change.valueName));
+        break;
+    case RegFileChange::Kind::DeleteValue: {
+        const ChangeResult result = store_->deleteValue(section, change.valueName);
+        if (result != ChangeResult::ValueMissing) {
+            requireDone(result, describedValue(change.valueName));
+        }
+        break;
+    }
+    }
+}
+
 void RegCommands::importFile(const RegCommandLine& commandLine) {
-    const std::vector<RegFileChange> changes = RegFileReader::read(commandLine.fileName);
+    RegFileReader reader(commandLine.fileName);
+    // Each change is made as it is read; the transaction makes them all or, at the first
+    // problem anywhere in the file, none.
     RegistryTransaction transaction(store_);
     // The key of the latest [key] line; values only follow one, the reader makes sure.
     KeyId section = 0;
     bool inSection = false;
-    for (const RegFileChange& change : changes) {
-        const QString where =
-            QStringLiteral("%1 line %2").arg(commandLine.fileName).arg(change.lineNumber);
-        const QString keyName =
-            RegKeyName::fullName(change.root, change.keyNames.join(QLatin1Char('\\')));
-        try {
-            const bool needsSection = change.kind == RegFileChange::Kind::SetValue ||
-                                      change.kind == RegFileChange::Kind::DeleteValue;
-            if (needsSection && !inSection) {
-                throw RegToolError(QStringLiteral("a value line without its key"));
+    try {
+        while (const std::optional<RegFileChange> change = reader.next()) {
+            try {
+                applyImported(*change, section, inSection);
+            } catch (const RegToolError& error) {
+                throw RegToolError(QStringLiteral("%1 line %2: %3")
+                                       .arg(commandLine.fileName)
+                                       .arg(change->lineNumber)
+                                       .arg(QString::fromStdString(error.what())));
             }
-            switch (change.kind) {
-            case RegFileChange::Kind::CreateKey:
-                if (const std::optional<KeyId> created =
-                        store_->createKey(change.root, change.keyNames)) {
-                    section = *created;
-                    inSection = true;
-                } else {
-                    requireDone(ChangeResult::ReadOnly, QStringLiteral("the key %1").arg(keyName));
-                }
-                break;
-            case RegFileChange::Kind::DeleteKey: {
-                // Deleting what is not there is what the file asks for: nothing to do.
-                const ChangeResult result = store_->deleteKey(change.root, change.keyNames);
-                if (result != ChangeResult::KeyMissing) {
-                    requireDone(result, QStringLiteral("the key %1").arg(keyName));
-                }
-                inSection = false;
-                break;
-            }
-            case RegFileChange::Kind::SetValue:
-                requireDone(store_->writeValue(section, change.valueName, change.value),
-                            describedValue(change.valueName));
-                break;
-            case RegFileChange::Kind::DeleteValue: {
-                const ChangeResult result = store_->deleteValue(section, change.valueName);
-                if (result != ChangeResult::ValueMissing) {
-                    requireDone(result, describedValue(change.valueName));
-                }
-                break;
-            }
-            }
-        } catch (const RegToolError& error) {
-            throw RegToolError(QStringLiteral("%1: %2; nothing was imported")
-                                   .arg(where, QString::fromStdString(error.what())));
         }
+    } catch (const RegToolError& error) {
+        throw RegToolError(
+            QStringLiteral("%1; nothing was imported").arg(QString::fromStdString(error.what())));
     }
     transaction.commit();
     completed();
 }
+
+} // namespace quavero::reg

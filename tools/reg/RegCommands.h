@@ -1,14 +1,18 @@
 #pragma once
 
 #include "RegCommandLine.h"
+#include "RegFileChange.h"
 #include "RegKeyName.h"
 #include "settings/RegistryStore.h"
 
 #include <QTextStream>
 #include <memory>
 
-// Carries out one parsed command on the shared store. Every failure raises: RegToolError for
-// the user's mistakes, ERegistryException for the store's; changes are all made or none.
+namespace quavero::reg {
+
+// Carries out one parsed command on the store. Every failure raises: RegToolError for the
+// user's mistakes, ERegistryException for the store's; changes are all made or none. Commands
+// that only read, and delete, make no store where there is none.
 class RegCommands {
 public:
     explicit RegCommands(QTextStream& output);
@@ -21,17 +25,26 @@ private:
     void remove(const RegCommandLine& commandLine);
     void exportKey(const RegCommandLine& commandLine);
     void importFile(const RegCommandLine& commandLine);
+    void applyImported(const RegFileChange& change, settings::RegistryStore::KeyId& section,
+                       bool& inSection);
 
-    quavero::settings::RegistryStore::KeyId existingKey(const RegKeyName& key);
-    void printKeyLine(const RegKeyName& key, quavero::settings::RegistryStore::KeyId id);
-    void printValueLine(quavero::settings::RegistryStore::KeyId id, const QString& name);
-    // Prints the key with its values, then its sub-keys' the same way when recursive.
-    void printTree(const RegKeyName& key, quavero::settings::RegistryStore::KeyId id);
+    settings::RegistryStore::KeyId existingKey(const RegKeyName& key);
+    // A change the store did not make, for a reason other than a failure of its own.
+    void requireDone(settings::RegistryStore::ChangeResult result, const QString& what) const;
+    void printKeyLine(settings::RegistryRoot root, const QString& path);
+    // The value line of a value known to exist, under the name it was made with.
+    void printValueLine(const QString& storedName, const settings::RegistryValue& value);
+    // The value line of the named value, found without regard to letter case.
+    void printNamedValueLine(settings::RegistryStore::KeyId id, const QString& name);
+    // Prints each key of the subtree with its values.
+    void printTree(const RegKeyName& key, settings::RegistryStore::KeyId id);
     // Prints each key of the subtree that has the value; answers how many there were.
-    int printMatches(const RegKeyName& key, quavero::settings::RegistryStore::KeyId id,
+    int printMatches(const RegKeyName& key, settings::RegistryStore::KeyId id,
                      const QString& valueName);
     void completed();
 
     QTextStream& output_;
-    std::shared_ptr<quavero::settings::RegistryStore> store_;
+    std::shared_ptr<settings::RegistryStore> store_;
 };
+
+} // namespace quavero::reg

@@ -6,14 +6,18 @@
 #include <QString>
 #include <QStringList>
 
+namespace quavero::reg {
+
 // One line's worth of change that an imported file asks for.
 struct RegFileChange {
     enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
 
     Kind kind = Kind::CreateKey;
-    quavero::settings::RegistryRoot root = quavero::settings::RegistryRoot::CurrentUser;
+    settings::RegistryRoot root = settings::RegistryRoot::CurrentUser;
     QStringList keyNames;
     QString valueName;
-    quavero::settings::RegistryValue value;
+    settings::RegistryValue value;
     int lineNumber = 0;
 };
+
+} // namespace quavero::reg

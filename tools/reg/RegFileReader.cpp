@@ -2,32 +2,54 @@
 
 #include "RegKeyName.h"
 #include "RegToolError.h"
+#include "settings/RegistryLimits.h"
 
-#include <QFile>
-#include <QStringDecoder>
 #include <QtEndian>
-#include <cctype>
-#include <optional>
+#include <utility>
 
-using quavero::settings::RegistryValue;
-using quavero::settings::RegistryValueType;
+namespace quavero::reg {
+
+using settings::RegistryValue;
+using settings::RegistryValueType;
 
 namespace {
 
+// The file is decoded in pieces of this many bytes.
+constexpr qint64 readSize = 64 * 1024;
+// No line of a file within the limits is longer: a value's data as hex digits of UTF-16 text,
+// with room for its name, escaped, and the rest of the line.
+constexpr qsizetype maximumLineLength =
+    8 * settings::maximumValueSize + 4 * settings::maximumValueNameLength + 1024;
+
 const QString formatHeader = QStringLiteral("Windows Registry Editor Version 5.00");
 
+int hexDigit(char16_t character) {
+    if (character >= u'0' && character <= u'9') {
+        return character - u'0';
+    }
+    if (character >= u'a' && character <= u'f') {
+        return character - u'a' + 10;
+    }
+    if (character >= u'A' && character <= u'F') {
+        return character - u'A' + 10;
+    }
+    return -1;
+}
+
 // Only hex digits, at least one and at most maximumLength: no sign, no "0x", no spaces.
-std::optional<uint> hexNumber(const QString& digits, qsizetype maximumLength) {
+std::optional<uint> hexNumber(QStringView digits, qsizetype maximumLength) {
     if (digits.isEmpty() || digits.size() > maximumLength) {
         return std::nullopt;
     }
+    uint number = 0;
     for (const QChar character : digits) {
-        if (!std::isxdigit(static_cast<unsigned char>(character.toLatin1())) ||
-            character.unicode() > 0x7f) {
+        const int digit = hexDigit(character.unicode());
+        if (digit < 0) {
             return std::nullopt;
         }
+        number = number * 16 + static_cast<uint>(digit);
     }
-    return digits.toUInt(nullptr, 16);
+    return number;
 }
 
 // Reads one line; knows the file and line for its messages.
@@ -69,6 +91,10 @@ public:
             position_ = 1;
         } else {
             change.valueName = quotedString();
+            if (const QString problem = settings::valueNameProblem(change.valueName);
+                !problem.isEmpty()) {
+                fail(problem);
+            }
         }
         skipSpaces();
         if (!consume(QStringLiteral("="))) {
@@ -82,6 +108,10 @@ public:
         }
         change.kind = RegFileChange::Kind::SetValue;
         change.value = valueData();
+        if (const QString problem = settings::valueSizeProblem(change.value.data.size());
+            !problem.isEmpty()) {
+            fail(QStringLiteral("the value is too large: %1").arg(problem));
+        }
         return change;
     }
 
@@ -163,32 +193,50 @@ private:
                      .arg(line_.mid(position_)));
         }
         QByteArray bytes = byteList();
-        if (quavero::settings::isTextValueType(type)) {
+        if (settings::isTextValueType(type)) {
             bytes = utf8FromUtf16LittleEndian(bytes);
         }
         return RegistryValue::fromBytes(type, bytes);
     }
 
+    // Bytes as hex digits separated by commas, read in one pass: a file may hold a megabyte of
+    // them on one line.
     QByteArray byteList() {
-        const QString list = line_.mid(position_).trimmed();
+        const QStringView list = QStringView(line_).mid(position_).trimmed();
         QByteArray bytes;
         if (list.isEmpty()) {
             return bytes;
         }
-        QStringList items = list.split(QLatin1Char(','));
-        // A trailing comma is harmless.
-        if (items.size() > 1 && items.back().trimmed().isEmpty()) {
-            items.removeLast();
-        }
-        for (const QString& item : items) {
-            const QString digits = item.trimmed();
+        bytes.reserve(list.size() / 3 + 1);
+        qsizetype start = 0;
+        for (;;) {
+            qsizetype comma = list.indexOf(QLatin1Char(','), start);
+            const bool last = comma < 0;
+            if (last) {
+                comma = list.size();
+            }
+            const QStringView digits = list.mid(start, comma - start).trimmed();
+            // A trailing comma is harmless.
+            if (last && digits.isEmpty() && start > 0) {
+                break;
+            }
             const std::optional<uint> byte = hexNumber(digits, 2);
             if (!byte) {
                 fail(QStringLiteral("bad byte '%1' in hex data: give two hex digits per byte, "
                                     "separated by commas")
-                         .arg(digits));
+                         .arg(digits.left(20)));
             }
             bytes.append(static_cast<char>(*byte));
+            if (const QString problem = settings::valueSizeProblem(bytes.size());
+                !problem.isEmpty()) {
+                fail(QStringLiteral("the value is too large: its data has more than the %1 bytes "
+                                    "allowed for one value")
+                         .arg(settings::maximumValueSize));
+            }
+            if (last) {
+                break;
+            }
+            start = comma + 1;
         }
         return bytes;
     }
@@ -212,41 +260,6 @@ private:
     qsizetype position_ = 0;
 };
 
-QString decodedText(const QByteArray& contents, const QString& fileName) {
-    const auto fail = [&](const QString& problem) {
-        throw RegToolError(QStringLiteral("%1: %2").arg(fileName, problem));
-    };
-    QString text;
-    if (contents.startsWith("\xFF\xFE")) {
-        const QByteArray body = contents.mid(2);
-        if (body.size() % 2 != 0) {
-            fail(QStringLiteral("the UTF-16LE text is cut off in the middle of a character"));
-        }
-        QStringDecoder decoder(QStringDecoder::Utf16LE);
-        text = decoder.decode(body);
-        if (decoder.hasError()) {
-            fail(QStringLiteral("the file is not valid UTF-16LE text"));
-        }
-    } else if (contents.startsWith("\xFE\xFF")) {
-        fail(QStringLiteral("UTF-16 big-endian text is not supported; use UTF-8 or UTF-16LE"));
-    } else {
-        const QByteArray body = contents.startsWith("\xEF\xBB\xBF") ? contents.mid(3) : contents;
-        if (body.contains('\0')) {
-            fail(QStringLiteral("the file has zero bytes in it; UTF-16 text needs a byte order "
-                                "mark"));
-        }
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        text = decoder.decode(body);
-        if (decoder.hasError()) {
-            fail(QStringLiteral("the file is not valid UTF-8 text"));
-        }
-    }
-    if (text.contains(QChar(0))) {
-        fail(QStringLiteral("the file has a zero character in it"));
-    }
-    return text;
-}
-
 QString withoutTrailingSpace(const QString& text) {
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1).isSpace()) {
@@ -257,76 +270,167 @@ QString withoutTrailingSpace(const QString& text) {
 
 } // namespace
 
-std::vector<RegFileChange> RegFileReader::read(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw RegToolError(QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
+RegFileReader::RegFileReader(const QString& fileName) : fileName_(fileName), file_(fileName) {
+    if (!file_.open(QIODevice::ReadOnly)) {
+        throw RegToolError(
+            QStringLiteral("Cannot read %1: %2").arg(fileName_, file_.errorString()));
     }
-    const QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw RegToolError(QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
-    }
-    return parse(contents, fileName);
+    chooseEncoding();
+    readHeader();
 }
 
-std::vector<RegFileChange> RegFileReader::parse(const QByteArray& contents,
-                                                const QString& fileName) {
-    const QStringList lines = decodedText(contents, fileName).split(QLatin1Char('\n'));
-    std::vector<RegFileChange> changes;
-    bool headerSeen = false;
-    std::optional<RegFileChange> section;
+void RegFileReader::fail(const QString& problem) const {
+    throw RegToolError(QStringLiteral("%1: %2").arg(fileName_, problem));
+}
 
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        const int lineNumber = static_cast<int>(index) + 1;
-        QString line = withoutTrailingSpace(lines.at(index));
+void RegFileReader::failAtLine(int lineNumber, const QString& problem) const {
+    throw RegToolError(
+        QStringLiteral("%1 line %2: %3").arg(fileName_).arg(lineNumber).arg(problem));
+}
+
+void RegFileReader::chooseEncoding() {
+    const QByteArray start = file_.peek(3);
+    if (start.startsWith("\xFF\xFE")) {
+        if ((file_.size() - 2) % 2 != 0) {
+            fail(QStringLiteral("the UTF-16LE text is cut off in the middle of a character"));
+        }
+        file_.read(2);
+        utf8_ = false;
+        decoder_.emplace(QStringDecoder::Utf16LE);
+        return;
+    }
+    if (start.startsWith("\xFE\xFF")) {
+        fail(QStringLiteral("UTF-16 big-endian text is not supported; use UTF-8 or UTF-16LE"));
+    }
+    if (start.startsWith("\xEF\xBB\xBF")) {
+        file_.read(3);
+    }
+    decoder_.emplace(QStringDecoder::Utf8);
+}
+
+bool RegFileReader::decodeMore() {
+    if (endOfFile_) {
+        return false;
+    }
+    const QByteArray bytes = file_.read(readSize);
+    if (file_.error() != QFileDevice::NoError) {
+        throw RegToolError(
+            QStringLiteral("Cannot read %1: %2").arg(fileName_, file_.errorString()));
+    }
+    if (bytes.isEmpty()) {
+        endOfFile_ = true;
+        return false;
+    }
+    if (utf8_ && bytes.contains('\0')) {
+        fail(QStringLiteral("the file has zero bytes in it; UTF-16 text needs a byte order mark"));
+    }
+    const QString text = decoder_->decode(bytes);
+    if (decoder_->hasError()) {
+        fail(utf8_ ? QStringLiteral("the file is not valid UTF-8 text")
+                   : QStringLiteral("the file is not valid UTF-16LE text"));
+    }
+    if (text.contains(QChar(0))) {
+        fail(QStringLiteral("the file has a zero character in it"));
+    }
+    pending_ += text;
+    return true;
+}
+
+std::optional<QString> RegFileReader::physicalLine() {
+    for (;;) {
+        const qsizetype lineBreak = pending_.indexOf(QLatin1Char('\n'), pendingStart_);
+        if (lineBreak >= 0) {
+            QString line = pending_.mid(pendingStart_, lineBreak - pendingStart_);
+            pendingStart_ = lineBreak + 1;
+            ++physicalLines_;
+            return line;
+        }
+        if (pending_.size() - pendingStart_ > maximumLineLength) {
+            failAtLine(physicalLines_ + 1,
+                       QStringLiteral("the line is longer than %1 characters, more than a value "
+                                      "within the limit of %2 bytes takes")
+                           .arg(maximumLineLength)
+                           .arg(settings::maximumValueSize));
+        }
+        pending_.remove(0, pendingStart_);
+        pendingStart_ = 0;
+        if (!decodeMore()) {
+            if (pending_.isEmpty()) {
+                return std::nullopt;
+            }
+            ++physicalLines_;
+            return std::exchange(pending_, QString());
+        }
+    }
+}
+
+std::optional<QString> RegFileReader::logicalLine() {
+    for (;;) {
+        std::optional<QString> first = physicalLine();
+        if (!first) {
+            return std::nullopt;
+        }
+        lineNumber_ = physicalLines_;
+        QString line = withoutTrailingSpace(*first);
         while (line.endsWith(QLatin1Char('\\'))) {
-            if (index + 1 >= lines.size()) {
-                throw RegToolError(QStringLiteral("%1 line %2: the file ends in the middle of a "
-                                                  "continued line")
-                                       .arg(fileName)
-                                       .arg(lineNumber));
+            const std::optional<QString> continuation = physicalLine();
+            if (!continuation) {
+                failAtLine(lineNumber_,
+                           QStringLiteral("the file ends in the middle of a continued line"));
             }
             line.chop(1);
-            line += withoutTrailingSpace(lines.at(++index)).trimmed();
+            line += withoutTrailingSpace(*continuation).trimmed();
+            if (line.size() > maximumLineLength) {
+                failAtLine(lineNumber_,
+                           QStringLiteral("the continued line is longer than %1 characters, "
+                                          "more than a value within the limit of %2 bytes takes")
+                               .arg(maximumLineLength)
+                               .arg(settings::maximumValueSize));
+            }
         }
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) {
-            continue;
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char(';'))) {
+            return line;
         }
-        LineParser parser(fileName, lineNumber, line);
-        if (!headerSeen) {
-            if (line != formatHeader) {
-                parser.fail(QStringLiteral("not a registry file: it must begin with the line "
-                                           "'%1'")
-                                .arg(formatHeader));
-            }
-            headerSeen = true;
-            continue;
-        }
-        if (line.startsWith(QLatin1Char('['))) {
-            if (!line.endsWith(QLatin1Char(']'))) {
-                parser.fail(QStringLiteral("a key line must end with ']'"));
-            }
-            section = parser.keyChange();
-            changes.push_back(*section);
-            continue;
-        }
-        if (line.startsWith(QLatin1Char('@')) || line.startsWith(QLatin1Char('"'))) {
-            if (!section) {
-                parser.fail(QStringLiteral("a value comes before any [key] line"));
-            }
-            if (section->kind == RegFileChange::Kind::DeleteKey) {
-                parser.fail(QStringLiteral("a value follows a key that is deleted ([-...])"));
-            }
-            changes.push_back(parser.valueChange(*section));
-            continue;
-        }
-        parser.fail(QStringLiteral("cannot understand '%1'").arg(line.left(60)));
     }
-    if (!headerSeen) {
-        throw RegToolError(QStringLiteral("%1: not a registry file: it must begin with the line "
-                                          "'%2'")
-                               .arg(fileName, formatHeader));
-    }
-    return changes;
 }
+
+void RegFileReader::readHeader() {
+    const std::optional<QString> line = logicalLine();
+    if (!line) {
+        fail(QStringLiteral("not a registry file: it must begin with the line '%1'")
+                 .arg(formatHeader));
+    }
+    if (*line != formatHeader) {
+        failAtLine(lineNumber_, QStringLiteral("not a registry file: it must begin with the line "
+                                               "'%1'")
+                                    .arg(formatHeader));
+    }
+}
+
+std::optional<RegFileChange> RegFileReader::next() {
+    const std::optional<QString> line = logicalLine();
+    if (!line) {
+        return std::nullopt;
+    }
+    LineParser parser(fileName_, lineNumber_, *line);
+    if (line->startsWith(QLatin1Char('['))) {
+        if (!line->endsWith(QLatin1Char(']'))) {
+            parser.fail(QStringLiteral("a key line must end with ']'"));
+        }
+        section_ = parser.keyChange();
+        return section_;
+    }
+    if (line->startsWith(QLatin1Char('@')) || line->startsWith(QLatin1Char('"'))) {
+        if (!section_) {
+            parser.fail(QStringLiteral("a value comes before any [key] line"));
+        }
+        if (section_->kind == RegFileChange::Kind::DeleteKey) {
+            parser.fail(QStringLiteral("a value follows a key that is deleted ([-...])"));
+        }
+        return parser.valueChange(*section_);
+    }
+    parser.fail(QStringLiteral("cannot understand '%1'").arg(line->left(60)));
+}
+
+} // namespace quavero::reg

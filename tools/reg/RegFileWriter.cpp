@@ -1,14 +1,17 @@
 #include "RegFileWriter.h"
 
 #include "RegKeyName.h"
+#include "RegKeyWalk.h"
 #include "RegToolError.h"
 
 #include <QtEndian>
 
-using quavero::settings::RegistryRoot;
-using quavero::settings::RegistryStore;
-using quavero::settings::RegistryValue;
-using quavero::settings::RegistryValueType;
+namespace quavero::reg {
+
+using settings::RegistryRoot;
+using settings::RegistryStore;
+using settings::RegistryValue;
+using settings::RegistryValueType;
 
 namespace {
 
@@ -48,28 +51,40 @@ QByteArray utf16LittleEndian(const QByteArray& utf8) {
 }
 
 QString hexList(QString line, const QByteArray& bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    line.reserve(line.size() + bytes.size() * 3 + bytes.size() / 8);
     qsizetype lineLength = line.size();
     for (qsizetype index = 0; index < bytes.size(); ++index) {
-        QString item =
-            QStringLiteral("%1").arg(static_cast<quint8>(bytes.at(index)), 2, 16, QLatin1Char('0'));
-        if (index + 1 < bytes.size()) {
-            item += QLatin1Char(',');
-        }
-        if (lineLength + item.size() + 1 > lineWidth) {
+        const bool more = index + 1 < bytes.size();
+        const qsizetype itemLength = more ? 3 : 2;
+        if (lineLength + itemLength + 1 > lineWidth) {
             line += QLatin1String("\\") + QLatin1String(lineBreak) + QLatin1String("  ");
             lineLength = 2;
         }
-        line += item;
-        lineLength += item.size();
+        const auto byte = static_cast<quint8>(bytes.at(index));
+        line += QLatin1Char(digits[byte >> 4]);
+        line += QLatin1Char(digits[byte & 0xf]);
+        if (more) {
+            line += QLatin1Char(',');
+        }
+        lineLength += itemLength;
     }
     return line;
 }
 
 } // namespace
 
-RegFileWriter::RegFileWriter(RegistryStore& store)
-    : store_(store),
-      text_(QStringLiteral("Windows Registry Editor Version 5.00") + QLatin1String(lineBreak)) {}
+RegFileWriter::RegFileWriter(RegistryStore& store, QIODevice& output)
+    : store_(store), output_(output) {
+    write(QStringLiteral("Windows Registry Editor Version 5.00") + QLatin1String(lineBreak));
+}
+
+void RegFileWriter::write(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    if (output_.write(bytes) != bytes.size()) {
+        throw RegToolError(QStringLiteral("Cannot write the file: %1").arg(output_.errorString()));
+    }
+}
 
 QString RegFileWriter::valueLine(const QString& name, const RegistryValue& value) {
     if (hasLineBreak(name)) {
@@ -90,35 +105,30 @@ QString RegFileWriter::valueLine(const QString& name, const RegistryValue& value
             ? QStringLiteral("hex:")
             : QStringLiteral("hex(%1):").arg(static_cast<std::uint32_t>(value.type), 0, 16);
     const QByteArray bytes =
-        quavero::settings::isTextValueType(value.type) ? utf16LittleEndian(value.data) : value.data;
+        settings::isTextValueType(value.type) ? utf16LittleEndian(value.data) : value.data;
     return hexList(start + kind, bytes);
 }
 
 void RegFileWriter::addKey(RegistryRoot root, RegistryStore::KeyId key) {
-    const std::optional<QString> path = store_.keyPath(key);
-    if (!path) {
-        // Deleted by someone else while the export ran; there is nothing left to write.
-        return;
-    }
-    const QString keyName = RegKeyName::fullName(root, *path);
-    if (hasLineBreak(keyName)) {
-        throw RegToolError(
-            QStringLiteral("Cannot export the key '%1': its name has a line break").arg(keyName));
-    }
-    text_ += QLatin1String(lineBreak) + QLatin1Char('[') + keyName + QLatin1Char(']') +
-             QLatin1String(lineBreak);
-    for (const QString& name : store_.valueNames(key)) {
-        if (const std::optional<RegistryValue> value = store_.readValue(key, name)) {
-            text_ += valueLine(name, *value) + QLatin1String(lineBreak);
+    walkSubtree(store_, root, key, [&](const WalkedKey& walked) {
+        const QString keyName = RegKeyName::fullName(root, walked.path);
+        if (hasLineBreak(keyName)) {
+            throw RegToolError(
+                QStringLiteral("Cannot export the key '%1': its name has a line break")
+                    .arg(keyName));
         }
-    }
-    for (const QString& name : store_.subKeyNames(key)) {
-        if (const std::optional<RegistryStore::KeyId> subKey = store_.findSubKey(key, name)) {
-            addKey(root, *subKey);
+        write(QLatin1String(lineBreak) + QLatin1Char('[') + keyName + QLatin1Char(']') +
+              QLatin1String(lineBreak));
+        for (const QString& name : store_.valueNames(walked.id)) {
+            if (const std::optional<RegistryValue> value = store_.readValue(walked.id, name)) {
+                write(valueLine(name, *value) + QLatin1String(lineBreak));
+            }
         }
-    }
+    });
 }
 
-QByteArray RegFileWriter::contents() const {
-    return (text_ + QLatin1String(lineBreak)).toUtf8();
+void RegFileWriter::finish() {
+    write(QLatin1String(lineBreak));
 }
+
+} // namespace quavero::reg

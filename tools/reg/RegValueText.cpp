@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <limits>
 
-using quavero::settings::RegistryValue;
-using quavero::settings::RegistryValueType;
+namespace quavero::reg {
+
+using settings::RegistryValue;
+using settings::RegistryValueType;
 
 namespace {
 
@@ -58,7 +60,7 @@ QByteArray parseHexDigits(const QString& text, RegistryValueType type) {
     if (text.size() % 2 != 0 || !std::all_of(text.begin(), text.end(), isHexDigit)) {
         throw RegToolError(QStringLiteral("Invalid %1 data '%2': give hex digits, two for each "
                                           "byte")
-                               .arg(quavero::settings::registryValueTypeName(type), text));
+                               .arg(settings::registryValueTypeName(type), text));
     }
     return QByteArray::fromHex(text.toLatin1());
 }
@@ -86,7 +88,7 @@ RegistryValue valueFromCommandLine(const std::optional<QString>& typeName,
     RegistryValueType type = RegistryValueType::String;
     if (typeName) {
         const std::optional<RegistryValueType> named =
-            quavero::settings::registryValueTypeFromName(*typeName);
+            settings::registryValueTypeFromName(*typeName);
         const bool supported =
             named &&
             (*named == RegistryValueType::String || *named == RegistryValueType::ExpandString ||
@@ -154,3 +156,5 @@ QString displayValueData(const RegistryValue& value) {
     }
     return QString::fromLatin1(value.data.toHex().toUpper());
 }
+
+} // namespace quavero::reg

@@ -20,6 +20,9 @@ QString asSentence(const char* message) {
 
 } // namespace
 
+using quavero::reg::RegCommandLine;
+using quavero::reg::RegCommands;
+
 // quavero-reg: the registry from the command line. Never asks anything, so that it can run in
 // scripts with stdin closed; every error is one "ERROR: " line on stderr and exit code 1.
 int main(int argc, char** argv) {
@@ -32,11 +35,7 @@ int main(int argc, char** argv) {
     try {
         const RegCommandLine commandLine = RegCommandLine::parse(arguments);
         RegCommands commands(output);
-        if (commandLine.operation == RegCommandLine::Operation::Help) {
-            output << RegCommandLine::usage();
-        } else {
-            commands.run(commandLine);
-        }
+        commands.run(commandLine);
         output.flush();
         return output.status() == QTextStream::Ok ? 0 : 1;
     } catch (const EQuaveroError& error) {
