@@ -93,7 +93,9 @@ public:
 
     // File-type association and registry cleanup.
     void mnuOptAsClick();
-    void Asso(const QString& extension);
+    // Associates the extension while mnuOptAs is unchecked, restores it while it is checked.
+    // False when restoring left the player's commands because the earlier ones are unknown.
+    bool Asso(const QString& extension);
     void mnuOptDelClick();
 
     // Playlist and track opening.

@@ -1,12 +1,22 @@
 // The settings of the main window: loaded while it is created, saved whenever it closes.
-#include "settings/RegistryStore.h"
+#include "settings/FileTypeAssociation.h"
+#include "settings/RegistryTransaction.h"
 #include "settings/SettingsKey.h"
 #include "settings/TRegistry.h"
 #include "ui/TForm1.h"
 
+#include <QCoreApplication>
+
 namespace {
 
+using quavero::settings::FileTypeAssociation;
 using quavero::settings::settingsKeyPath;
+
+// Whether the association is in force: the class branch decides wherever it tells anything.
+bool associationInForce(bool flag) {
+    return FileTypeAssociation::inForce(
+        FileTypeAssociation(QCoreApplication::applicationFilePath()).classBranchState(), flag);
+}
 
 } // namespace
 
@@ -25,12 +35,15 @@ void TForm1::LoadSet() {
         // Each value is applied as soon as it is read: a failing one leaves the earlier applied.
         registry.OpenKey(settingsKeyPath, false);
         mnuOptRound->SetChecked(registry.ReadBool(QStringLiteral("Round")));
-        mnuOptAs->SetChecked(registry.ReadBool(QStringLiteral("As")));
+        // A flag written by an older version, or by hand, may disagree with the class branch.
+        mnuOptAs->SetChecked(associationInForce(registry.ReadBool(QStringLiteral("As"))));
         dlgOpenDialog.SetInitialDir(registry.ReadString(QStringLiteral("Path")));
         move(registry.ReadInteger(QStringLiteral("Left")), y());
         move(x(), registry.ReadInteger(QStringLiteral("Top")));
     } else {
-        // First start, or the cleanup removed the key: the defaults are written, not applied.
+        // First start, or the cleanup removed the key: the defaults are written, not applied,
+        // all of them or none.
+        quavero::settings::RegistryTransaction transaction;
         registry.CreateKey(settingsKeyPath);
         registry.OpenKey(settingsKeyPath, false);
         registry.WriteBool(QStringLiteral("Round"), false);
@@ -38,24 +51,39 @@ void TForm1::LoadSet() {
         registry.WriteString(QStringLiteral("Path"), QStringLiteral("C:\\"));
         registry.WriteInteger(QStringLiteral("Left"), 10);
         registry.WriteInteger(QStringLiteral("Top"), 10);
+        registry.CloseKey();
+        transaction.commit();
     }
     registry.CloseKey();
 }
 
 void TForm1::SaveSet() {
+    // One transaction: a process ended part-way through leaves all old values or all new ones.
+    quavero::settings::RegistryTransaction transaction;
     TRegistry registry;
     registry.SetRootKey(quavero::settings::settingsRoot);
     if (!registry.OpenKey(settingsKeyPath, false)) {
         // After the cleanup removed the key in this run, nothing is saved and the key stays
         // absent until the next start writes the defaults. A store that cannot be written is a
         // failure to report: the first write raises its error.
-        if (!quavero::settings::RegistryStore::shared()->isReadOnly())
+        if (!TRegistry::isReadOnly())
             return;
     }
+    // The flag is the association's, written with it: another player may have changed it since
+    // this one started, so the class branch decides and the check mark only where it cannot.
+    const std::optional<quavero::settings::RegistryValue> storedFlag =
+        registry.readValue(QStringLiteral("As"));
+    const std::optional<std::uint32_t> flag =
+        storedFlag && storedFlag->type == quavero::settings::RegistryValueType::DWord
+            ? storedFlag->dword()
+            : std::nullopt;
+    const bool associated = associationInForce(flag ? *flag != 0 : mnuOptAs->Checked());
+
     registry.WriteBool(QStringLiteral("Round"), mnuOptRound->Checked());
-    registry.WriteBool(QStringLiteral("As"), mnuOptAs->Checked());
+    registry.WriteBool(QStringLiteral("As"), associated);
     registry.WriteString(QStringLiteral("Path"), folderOfFileName(dlgOpenDialog.FileName()));
     registry.WriteInteger(QStringLiteral("Left"), x());
     registry.WriteInteger(QStringLiteral("Top"), y());
     registry.CloseKey();
+    transaction.commit();
 }

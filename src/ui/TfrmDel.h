@@ -24,6 +24,12 @@ public:
     void btnCancelClick();
     void btnRegistryClick();
     void ShowModal();
+
+private:
+    // Gives back the commands the association replaced wherever the class branch still names
+    // the player, whatever the check mark says. True when none names it afterwards; a failure
+    // is shown in the error box first.
+    bool restoreAssociation();
 };
 
 extern TfrmDel* frmDel;

@@ -12,8 +12,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 const QString settingsKey = QStringLiteral("SOFTWARE\\Vellumar Inc.\\Quavero");
+
+// Lets gtest print texts of failed comparisons.
+inline void PrintTo(const QString& text, std::ostream* stream) {
+    *stream << '"' << text.toStdString() << '"';
+}
 
 // Reads and writes the store directly, the way a test sets up a situation and looks at it.
 inline std::optional<QString> readDefault(HKEY root, const QString& path,
@@ -43,6 +49,16 @@ inline void removeKey(HKEY root, const QString& path) {
     TRegistry registry;
     registry.SetRootKey(root);
     registry.DeleteKey(path);
+}
+
+// The "As" flag as stored; none when it is missing or not a number.
+inline std::optional<std::uint32_t> storedFlag() {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKey(settingsKey, false))
+        return std::nullopt;
+    const std::optional<quavero::settings::RegistryValue> value = registry.readValue("As");
+    return value ? value->dword() : std::nullopt;
 }
 
 // Everything under a key, as text, to compare a branch before and after.

@@ -37,12 +37,14 @@ TEST_F(Association, SkipsUnknownExtensionsAndTypesWithoutAKeySilently) {
     removeKey(HKEY_CLASSES_ROOT, "midfile");
     const QString before = classBranch();
     start();
-    const QString settingsBefore = settings();
     form->mnuOptAs->trigger();
     EXPECT_TRUE(form->mnuOptAs->Checked()) << "the mark is set even when both are skipped";
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(classBranch(), before);
-    EXPECT_EQ(settings(), settingsBefore);
+    // Only the flag is written, with the direction of the next click.
+    EXPECT_FALSE(readDefault(HKEY_LOCAL_MACHINE, settingsKey, "OldOpenString.wav"));
+    EXPECT_FALSE(readDefault(HKEY_LOCAL_MACHINE, settingsKey, "OldOpenString.mid"));
+    EXPECT_EQ(storedFlag(), 1);
     // Restoring what was never saved leaves both as they are.
     form->mnuOptAs->trigger();
     EXPECT_FALSE(form->mnuOptAs->Checked());
@@ -92,7 +94,8 @@ TEST_F(Association, AFailureAtAnyStepLeavesEverythingAsItWasAndShowsTheMessage) 
          "Failed to set data for ''"},
         {"restoring, settings key removed earlier in the run", true,
          [] { removeKey(HKEY_LOCAL_MACHINE, settingsKey); },
-         "Failed to get data for 'OldOpenString.wav'"},
+         "Неизвестно, какая программа открывала файлы .wav и .mid до Quavero: они по-прежнему "
+         "открываются в Quavero."},
         {"restoring, read-only store", true,
          [] { quavero::settings::RegistryStore::shared()->setReadOnly(true); },
          "Failed to set data for ''"},

@@ -97,23 +97,20 @@ TEST_F(Cleanup, PressingAgainAfterARemovalFailsAndEndsTheProgramWithoutSaving) {
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, settingsKey)) << "the settings were saved";
 }
 
-TEST_F(Cleanup, AFailedRestoreKeepsTheKeyAndTheDialogOpen) {
+TEST_F(Cleanup, AFailedRestoreKeepsTheKeyShowsWhyAndEndsAsAFailedRemoval) {
     start();
     form->mnuOptAs->trigger();
-    removeKey(HKEY_CLASSES_ROOT, ".wav");
-    writeDefault(HKEY_CLASSES_ROOT, ".wav", "soundrec");
     quavero::settings::RegistryStore::shared()->setReadOnly(true);
-    bool stillOpen = false;
-    QTimer::singleShot(0, [&] {
-        cleanup->btnRegistry->click();
-        stillOpen = cleanup->isVisible();
-        cleanup->btnCancel->click();
-    });
-    form->mnuOptDel->trigger();
+    removeFromTheMenu();
     quavero::settings::RegistryStore::shared()->setReadOnly(false);
-    EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(dialogs->errors().size(), 1u);
+    ASSERT_EQ(dialogs->errors().size(), 1u);
+    EXPECT_EQ(dialogs->errors()[0].message, "Failed to set data for ''");
+    ASSERT_EQ(messages().size(), 3u);
+    EXPECT_EQ(messages()[2].message, LoadStr(23));
+    EXPECT_EQ(messages()[2].caption, LoadStr(24));
+    EXPECT_TRUE(Application->Terminated());
     EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, settingsKey));
+    EXPECT_TRUE(readDefault(HKEY_LOCAL_MACHINE, settingsKey, "OldOpenString.wav"));
     EXPECT_TRUE(form->mnuOptAs->Checked());
 }
 

@@ -36,6 +36,9 @@ TEST_F(Settings, TheFirstStartWritesTheDefaultsWithoutApplyingThem) {
 }
 
 TEST_F(Settings, ANormalStartAppliesTheValuesAndTheCloseSavesTheActualState) {
+    // Without types for the two extensions the class branch tells nothing: the flag decides.
+    removeKey(HKEY_CLASSES_ROOT, ".wav");
+    removeKey(HKEY_CLASSES_ROOT, ".mid");
     writeSettings(5, 1, "/music", -40, 3000);
     start();
     EXPECT_TRUE(form->mnuOptRound->Checked());
