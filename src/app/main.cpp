@@ -4,6 +4,7 @@
 #include "settings/TRegistry.h"
 #include "ui/TApplication.h"
 #include "ui/TForm1.h"
+#include "ui/TerminationSignals.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmDel.h"
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
         return quavero::app::startFailureStatus;
     const std::unique_ptr<TApplication> application =
         quavero::app::startApplication(argc > 0 ? argv[0] : nullptr);
+    // A logout, Ctrl+C or kill closes the main window as its close box does.
+    quavero::ui::TerminationSignals terminationSignals;
     application->SetTitle(QStringLiteral("Quavero"));
     quavero::media::setSoundFontSettingReader(soundFontSetting);
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
     TForm1 mainWindow(parameters);
     TfrmAbout aboutWindow(&mainWindow);
     TfrmDel cleanupWindow(&mainWindow);
+    terminationSignals.closeOnSignal(&mainWindow);
 
     if (application->Terminated())
         return 0;
