@@ -1,4 +1,5 @@
 #include "app/ApplicationStart.h"
+#include "desktop/MprisService.h"
 #include "media/synth/SoundFontLocator.h"
 #include "playback/CommandLine.h"
 #include "settings/TRegistry.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
     TfrmAbout aboutWindow(&mainWindow);
     TfrmDel cleanupWindow(&mainWindow);
     terminationSignals.closeOnSignal(&mainWindow);
+    // Media keys and the desktop's sound menu; without a session bus the player runs as before.
+    quavero::desktop::MprisService mediaPlayerService(mainWindow);
+    mediaPlayerService.registerOn(QDBusConnection::sessionBus());
 
     if (application->Terminated())
         return 0;

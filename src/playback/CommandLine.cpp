@@ -110,9 +110,15 @@ std::optional<QString> localPathOfUri(const QString& uri) {
     return base::decodeFileName(percentDecoded(base::encodeFileName(rest)));
 }
 
-QStringList soundFilesOfUriList(QByteArrayView uriList) {
+bool isSoundFileName(const QString& path) {
     static const QStringList soundSuffixes{QStringLiteral("mid"), QStringLiteral("rmi"),
                                            QStringLiteral("wav")};
+    const QString name = displayName(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 && soundSuffixes.contains(name.mid(dot + 1).toLower());
+}
+
+QStringList soundFilesOfUriList(QByteArrayView uriList) {
     QStringList files;
     for (QByteArrayView line : QByteArray(uriList.toByteArray()).split('\n')) {
         line = line.trimmed();
@@ -121,9 +127,7 @@ QStringList soundFilesOfUriList(QByteArrayView uriList) {
         const std::optional<QString> path = localPathOfUri(base::decodeFileName(line));
         if (!path)
             continue;
-        const QString name = displayName(*path);
-        const qsizetype dot = name.lastIndexOf(u'.');
-        if (dot >= 0 && soundSuffixes.contains(name.mid(dot + 1).toLower()))
+        if (isSoundFileName(*path))
             files << *path;
     }
     return files;

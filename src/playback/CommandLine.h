@@ -26,6 +26,9 @@ QString displayName(const QString& path);
 // query or fragment left out. Nothing for any other text, including URIs of other hosts.
 std::optional<QString> localPathOfUri(const QString& uri);
 
+// Whether a path names a file the player plays by its suffix: ".mid", ".rmi", ".wav" in any case.
+bool isSoundFileName(const QString& path);
+
 // The sound files (".mid", ".rmi", ".wav" in any case) of a dragged "text/uri-list", in its
 // order: the paths of its local file URIs; comments, other URIs and other files left out.
 QStringList soundFilesOfUriList(QByteArrayView uriList);

@@ -104,8 +104,9 @@ public:
     void btnBarOpenClick();
     // What follows a confirmed open dialog: its files become the playlist, the first is opened.
     void openChosenFiles();
-    // Sound files dropped on the window, in drop order: as if chosen in the open dialog.
-    void filesDropped(const QStringList& files);
+    // Files chosen elsewhere (dropped on the window, opened from the desktop's sound menu), in
+    // their order: as if chosen in the open dialog.
+    void openAsChosen(const QStringList& files);
     void cmbFilesChange();
     // Transport and end of track.
     void btnBarPlayClick();

@@ -20,7 +20,7 @@ QStringList droppedSoundFiles(const QMimeData* data) {
 
 } // namespace
 
-void TForm1::filesDropped(const QStringList& files) {
+void TForm1::openAsChosen(const QStringList& files) {
     dlgOpenDialog.acceptFiles(files);
     openChosenFiles();
 }
@@ -36,5 +36,5 @@ void TForm1::dropEvent(QDropEvent* event) {
     if (files.isEmpty())
         return;
     event->acceptProposedAction();
-    quavero::ui::guarded([&] { filesDropped(files); })();
+    quavero::ui::guarded([&] { openAsChosen(files); })();
 }

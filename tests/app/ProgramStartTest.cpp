@@ -119,6 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "quavero: missing.wav - Quavero: "}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.label); });
 
+TEST_F(ProgramStart, WithoutASessionBusItPlaysAsBefore) {
+    createWave("a.wav");
+    const ChildProcess child =
+        runPlayer({"a.wav", "/close"}, {{"QT_QPA_PLATFORM", "offscreen"},
+                                        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}});
+    ASSERT_EQ(child.outcome, ChildProcess::Outcome::Exited)
+        << child.outcomeText() << "; stderr: " << child.standardError.constData();
+    EXPECT_EQ(child.exitCode, 0) << child.standardError.constData();
+}
+
 TEST_F(ProgramStart, WithoutADisplayItSaysSoAndEndsWithAFailureStatus) {
     const QMap<QByteArray, QByteArray> noDisplay{{"DISPLAY", QByteArray()},
                                                  {"WAYLAND_DISPLAY", QByteArray()},
