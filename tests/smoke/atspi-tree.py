@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Reads the player's accessible tree over AT-SPI, as a screen reader does, and checks it.
 
-Usage: atspi-tree.py SECONDS   (how long to wait for the player to show up on the bus)
+Usage: atspi-tree.py SECONDS PID [--dump]
+SECONDS is how long to wait for the player (process PID) to show up on the bus.
 Exits 0 when every check passed; prints what it found otherwise.
 """
+import os
 import sys
 import time
 
@@ -24,8 +26,16 @@ NAMED = {
 }
 
 
-def find_player(deadline):
-    while time.monotonic() < deadline:
+def running(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except OSError:
+        return False
+
+
+def find_player(deadline, pid):
+    while time.monotonic() < deadline and running(pid):
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
             if app is not None and app.name == "quavero":
@@ -44,9 +54,13 @@ def walk(node):
 
 
 def main():
-    window = find_player(time.monotonic() + float(sys.argv[1]))
+    pid = int(sys.argv[2])
+    window = find_player(time.monotonic() + float(sys.argv[1]), pid)
     if window is None:
-        print("FAIL: the player's window did not appear on the accessibility bus")
+        if running(pid):
+            print("FAIL: the player's window did not appear on the accessibility bus")
+        else:
+            print("FAIL: the player ended before its window appeared")
         return 1
     nodes = list(walk(window))
     if "--dump" in sys.argv:

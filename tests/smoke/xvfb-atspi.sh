@@ -44,4 +44,10 @@ le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" "$work/tone.wav" >"$work/quavero.log" 2>&1 &
 player=$!
 
-/usr/bin/python3 "$here/atspi-tree.py" 30 ${QUAVERO_ATSPI_DUMP:-} || fail "the accessible tree is not as it should be"
+if ! /usr/bin/python3 "$here/atspi-tree.py" 30 "$player" ${QUAVERO_ATSPI_DUMP:-}; then
+    if ! kill -0 "$server" 2>/dev/null; then
+        echo "the X server is gone; its log:"
+        cat "$work/xvfb.log"
+    fi
+    fail "the accessible tree is not as it should be"
+fi
