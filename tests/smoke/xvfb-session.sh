@@ -18,18 +18,49 @@ fail() {
 }
 
 # The server picks a free display itself and writes its number once it accepts connections, so
-# parallel runs cannot take the same one.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-server=$!
-display=
-for _ in $(seq 1 200); do
-    read -r display <"$work/display" && break # a whole line: the server is ready
+# parallel runs cannot take the same one. It takes the lowest number without a lock file, though,
+# and gives up where a server whose lock file is gone still holds that number; then a number of
+# our own choosing, with neither lock nor socket, is tried instead. Either way the display must
+# show this server's own screen size before the test goes on.
+our_screen() {
+    # grep reads to the end: with pipefail, one that stops early fails the pipe with SIGPIPE.
+    xdpyinfo -display ":$1" 2>/dev/null | grep 'dimensions: *1024x768 ' >/dev/null
+}
+start_server() { # [DISPLAY_NUMBER]
+    : >"$work/display"
+    if [ $# -eq 0 ]; then
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+            >"$work/xvfb.log" 2>&1 &
+    else
+        Xvfb ":$1" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    fi
+    server=$!
     display=
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.05
-done
+    for _ in $(seq 1 200); do
+        if [ $# -eq 0 ]; then
+            read -r display <"$work/display" && break # a whole line: the server is ready
+            display=
+        elif our_screen "$1"; then
+            display=$1
+            break
+        fi
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -n "$display" ] && our_screen "$display" && return 0
+    kill "$server" 2>/dev/null
+    server=
+    display=
+    return 1
+}
+if ! start_server; then
+    for _ in 1 2 3 4 5; do
+        number=$((100 + RANDOM % 800))
+        [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+        start_server "$number" && break
+    done
+fi
 if [ -z "$display" ]; then
-    kill -0 "$server" 2>/dev/null || server=
     cat "$work/xvfb.log"
     fail "the X server did not start"
 fi
