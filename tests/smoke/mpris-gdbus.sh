@@ -10,6 +10,8 @@ if [ -z "${QUAVERO_PRIVATE_SESSION_BUS:-}" ]; then
     QUAVERO_PRIVATE_SESSION_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
 fi
 
+source "$(dirname "${BASH_SOURCE[0]}")/silent-wave.sh"
+
 work=$(mktemp -d)
 player=
 monitor=
@@ -26,15 +28,7 @@ fail() {
 }
 
 # Waves of 20 s, silent: long enough that none ends while the test looks at it.
-frames=$((44100 * 20))
-bytes=$((frames * 4))
-le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
-{
-    printf 'RIFF'; le32 $((36 + bytes)); printf 'WAVEfmt '; le32 16
-    printf '\x01\x00\x02\x00'; le32 44100; le32 176400; printf '\x04\x00\x10\x00'
-    printf 'data'; le32 "$bytes"
-    head -c "$bytes" /dev/zero
-} >"$work/one.wav"
+write_silent_wave "$work/one.wav" $((44100 * 20))
 cp "$work/one.wav" "$work/two.wav"
 cp "$work/one.wav" "$work/third one.wav"
 

@@ -12,6 +12,7 @@ if [ -z "${QUAVERO_PRIVATE_SESSION_BUS:-}" ]; then
 fi
 
 source "$here/xvfb-session.sh"
+source "$here/silent-wave.sh"
 export SDL_AUDIODRIVER=dummy
 
 launcher=
@@ -31,15 +32,7 @@ for _ in $(seq 1 200); do
 done
 
 # A wave of 1.5 s, so that the track bar has a length to read.
-frames=66150
-bytes=$((frames * 4))
-le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
-{
-    printf 'RIFF'; le32 $((36 + bytes)); printf 'WAVEfmt '; le32 16
-    printf '\x01\x00\x02\x00'; le32 44100; le32 176400; printf '\x04\x00\x10\x00'
-    printf 'data'; le32 "$bytes"
-    head -c "$bytes" /dev/zero
-} >"$work/tone.wav"
+write_silent_wave "$work/tone.wav" 66150
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" "$work/tone.wav" >"$work/quavero.log" 2>&1 &
 player=$!

@@ -8,6 +8,7 @@ program=$1
 reg=$2
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/silent-wave.sh"
 
 # A MIDI file of 1.2 s: three notes of 400 ms (division 500: one tick is one millisecond).
 printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xf4' >"$work/a.mid"
@@ -16,15 +17,7 @@ printf '\x00\x90\x3c\x64\x83\x10\x80\x3c\x00\x00\x90\x40\x64\x83\x10\x80\x40\x00
 printf '\x00\x90\x43\x64\x83\x10\x80\x43' >>"$work/a.mid"
 printf '\x00\xff\x2f\x00' >>"$work/a.mid"
 # A wave of 0.8 s: 16-bit stereo at 44100 Hz, silent.
-frames=35280
-bytes=$((frames * 4))
-le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
-{
-    printf 'RIFF'; le32 $((36 + bytes)); printf 'WAVEfmt '; le32 16
-    printf '\x01\x00\x02\x00'; le32 44100; le32 176400; printf '\x04\x00\x10\x00'
-    printf 'data'; le32 "$bytes"
-    head -c "$bytes" /dev/zero
-} >"$work/b.wav"
+write_silent_wave "$work/b.wav" 35280
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/captured.raw"
 
