@@ -6,6 +6,9 @@
 #include "media/device/TMediaPlayer.h"
 #include "media/engine/ManualClockOutput.h"
 #include "media/engine/NullAudioOutput.h"
+#include "media/engine/PlaybackDevice.h"
+#include "media/synth/MidiSource.h"
+#include "media/synth/PeakLimiter.h"
 #include "media/synth/SoundFontLocator.h"
 #include "media/synth/Synthesizer.h"
 
@@ -18,6 +21,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fluidsynth.h>
 #include <fstream>
 #include <random>
 #include <set>
@@ -501,55 +506,107 @@ void onsetsSection() {
                 matched, times.size(), largest, largestToEvent);
 }
 
-void gainSection() {
-    std::printf("\n== Level at synth.gain %.2f (RMS and peak of the rendered sound, first 30 s)\n",
-                quavero::media::Synthesizer::gain);
-    const std::string folder = std::string(QUAVERO_CORPUS_DIR) + "/midi-jazz-soft/";
-    const char* files[] = {"test-all-gm-sounds.mid", "test-multichannel-chords-1.mid",
-                           "test-karaoke-kar.mid", "test-all-gm-percussion.mid",
-                           "test-c-major-scale.mid"};
-    std::vector<std::pair<std::string, QString>> inputs;
-    for (const char* name : files) {
-        if (QFile::exists(QString::fromStdString(folder + name))) {
-            inputs.push_back({name, QString::fromStdString(folder + name)});
+// Level of a rendered stretch: RMS over all of it and over its sounding 50 ms windows, peak.
+struct Level {
+    double rms = 0;
+    double rmsSounding = 0;
+    double peak = 0;
+};
+
+Level levelOf(const std::vector<float>& sound) {
+    Level level;
+    double sum = 0;
+    double sumSounding = 0;
+    std::size_t sounding = 0;
+    const std::size_t window = 44100 / 20 * 2;
+    for (std::size_t start = 0; start + window <= sound.size(); start += window) {
+        double windowSum = 0;
+        for (std::size_t i = start; i < start + window; ++i) {
+            windowSum += static_cast<double>(sound[i]) * sound[i];
+            level.peak = std::max(level.peak, static_cast<double>(std::fabs(sound[i])));
         }
+        sum += windowSum;
+        if (std::sqrt(windowSum / window) > 0.001) { // above -60 dBFS
+            sumSounding += windowSum;
+            sounding += window;
+        }
+    }
+    level.rms = sound.empty() ? 0 : std::sqrt(sum / static_cast<double>(sound.size()));
+    level.rmsSounding = sounding ? std::sqrt(sumSounding / static_cast<double>(sounding)) : 0;
+    return level;
+}
+
+double decibels(double value) {
+    return value > 0 ? 20 * std::log10(value) : -999;
+}
+
+// Every MIDI file of the corpus (and two generated ones) rendered through a MidiSource of its own
+// on a manual clock, at the synthesizer's gain or the one given as gain=G: RMS, peak and the share
+// of frames the limiter turned down. Files longer than five minutes: their first five minutes.
+void gainSection(double gainOverride) {
+    const double gain = gainOverride > 0 ? gainOverride : quavero::media::Synthesizer::gain;
+    std::printf(
+        "\n== Level at synth.gain %.2f (limiter at %.1f dBFS; at most the first 5 minutes)\n", gain,
+        decibels(quavero::media::PeakLimiter::ceiling));
+    std::vector<std::pair<std::string, QString>> inputs;
+    const std::string folder = std::string(QUAVERO_CORPUS_DIR) + "/midi-jazz-soft";
+    if (QFile::exists(QString::fromStdString(folder))) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".mid") {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            inputs.push_back({name, QString::fromStdString(folder + "/" + name)});
+        }
+    } else {
+        std::printf("  (the shared corpus is absent: generated files only)\n");
     }
     inputs.push_back(
-        {"typical arrangement (generated)", writeFile("typical.mid", typicalFile(30))});
-    inputs.push_back({"dense stress file (generated)", writeFile("dense-gain.mid", denseFile(30))});
+        {"typical arrangement (generated)", writeFile("typical.mid", typicalFile(60))});
+    inputs.push_back({"dense stress file (generated)", writeFile("dense-gain.mid", denseFile(60))});
+    std::printf("  %-48s %8s %9s %9s %8s %9s\n", "file", "seconds", "RMS dBFS", "sounding", "peak",
+                "limited");
+    double worstTypicalPeak = -999;
     for (const auto& [name, path] : inputs) {
-        auto output = std::make_shared<ManualClockOutput>(44100, ManualClockOutput::Capture::on);
-        TMediaPlayer player(nullptr, output);
-        player.SetFileName(path);
-        player.Open();
-        player.Play();
-        output->advanceMilliseconds(std::min<std::int64_t>(player.Length(), 30000));
-        const std::vector<float> sound = output->takeCapturedSamples();
-        double sum = 0;
-        double peak = 0;
-        std::size_t sounding = 0;
-        double sumSounding = 0;
-        // RMS over 50 ms windows that are not silence, so pauses do not dilute the figure.
-        const std::size_t window = 44100 / 20 * 2;
-        for (std::size_t start = 0; start + window <= sound.size(); start += window) {
-            double windowSum = 0;
-            for (std::size_t i = start; i < start + window; ++i) {
-                windowSum += static_cast<double>(sound[i]) * sound[i];
-                peak = std::max(peak, static_cast<double>(std::fabs(sound[i])));
-            }
-            sum += windowSum;
-            if (std::sqrt(windowSum / window) > 0.003) {
-                sumSounding += windowSum;
-                sounding += window;
-            }
+        auto clock = std::make_shared<ManualClockOutput>(44100, ManualClockOutput::Capture::on);
+        std::shared_ptr<quavero::media::MidiSource> source;
+        try {
+            source =
+                quavero::media::MidiSource::open(*clock, std::filesystem::path(path.toStdString()));
+        } catch (const std::exception&) {
+            std::printf("  %-48s   (refused)\n", name.c_str());
+            continue;
         }
-        const double rms = sound.empty() ? 0 : std::sqrt(sum / static_cast<double>(sound.size()));
-        const double rmsSounding =
-            sounding ? std::sqrt(sumSounding / static_cast<double>(sounding)) : 0;
-        std::printf("  %-34s RMS %.3f (while sounding %.3f), peak %.3f%s\n", name.c_str(), rms,
-                    rmsSounding, peak,
-                    peak > 0.9 ? "  (beyond -1 dB: the safety limiter bent the peaks)" : "");
+        quavero::media::PlaybackDevice device(clock, source);
+        fluid_synth_set_gain(source->synthesizer(), static_cast<float>(gain));
+        device.play(1, quavero::media::AutoRewindMode::on);
+        const std::int64_t length = device.lengthFrames() * 1000 / 44100;
+        const std::int64_t rendered = std::min<std::int64_t>(length, 300000);
+        Level level;
+        std::vector<float> sound;
+        for (std::int64_t done = 0; done < rendered; done += 10000) {
+            clock->advanceMilliseconds(std::min<std::int64_t>(10000, rendered - done));
+            std::vector<float> piece = clock->takeCapturedSamples();
+            sound.insert(sound.end(), piece.begin(), piece.end());
+        }
+        level = levelOf(sound);
+        const auto& limiter = source->limiter();
+        const double limited = limiter.framesOut() > 0
+                                   ? 100.0 * static_cast<double>(limiter.framesReduced()) /
+                                         static_cast<double>(limiter.framesOut())
+                                   : 0;
+        std::printf("  %-48s %8.1f %9.1f %9.1f %8.1f %8.2f%%\n", name.c_str(), rendered / 1000.0,
+                    decibels(level.rms), decibels(level.rmsSounding), decibels(level.peak),
+                    limited);
+        if (name.find("stress") == std::string::npos) {
+            worstTypicalPeak = std::max(worstTypicalPeak, decibels(level.peak));
+        }
     }
+    std::printf("  loudest peak of the files above but the stress file: %.1f dBFS\n",
+                worstTypicalPeak);
 }
 
 } // namespace
@@ -558,7 +615,17 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QTemporaryDir folder;
     workFolder = folder.path();
-    std::set<std::string> chosen(argv + 1, argv + argc);
+    std::set<std::string> chosen;
+    double gainOverride = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("gain=", 0) == 0) {
+            gainOverride = std::stod(argument.substr(5));
+            chosen.insert("gain");
+        } else {
+            chosen.insert(argument);
+        }
+    }
     auto wanted = [&](const char* name) { return chosen.empty() || chosen.count(name) > 0; };
     if (quavero::media::locateSoundFont().empty()) {
         std::printf("no SoundFont installed (fluid-soundfont-gm): MIDI figures are meaningless\n");
@@ -577,6 +644,6 @@ int main(int argc, char** argv) {
     if (wanted("onsets"))
         onsetsSection();
     if (wanted("gain"))
-        gainSection();
+        gainSection(gainOverride);
     return 0;
 }

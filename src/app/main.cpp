@@ -1,5 +1,7 @@
 #include "app/ApplicationStart.h"
 #include "desktop/MprisService.h"
+#include "media/engine/DefaultAudioOutput.h"
+#include "media/synth/MidiPlaybackStart.h"
 #include "media/synth/SoundFontLocator.h"
 #include "playback/CommandLine.h"
 #include "settings/TRegistry.h"
@@ -29,6 +31,9 @@ std::string soundFontSetting() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The SoundFont is read while Qt starts and the windows are built.
+    quavero::media::setSoundFontSettingReader(soundFontSetting);
+    quavero::media::startMidiPlaybackEarly(quavero::media::preferredSampleRate);
     // Every parameter is the player's, read as the bytes the system gave.
     const QStringList parameters = quavero::playback::parametersOfCommandLine(argc, argv);
     if (!quavero::app::displayAvailable())
@@ -38,7 +43,6 @@ int main(int argc, char** argv) {
     // A logout, Ctrl+C or kill closes the main window as its close box does.
     quavero::ui::TerminationSignals terminationSignals;
     application->SetTitle(QStringLiteral("Quavero"));
-    quavero::media::setSoundFontSettingReader(soundFontSetting);
 
     // The main window first (its creation step runs here, before anything is visible), then
     // the two dialogs, hidden until the menu shows them.

@@ -5,6 +5,7 @@
 #include "media/engine/NullAudioOutput.h"
 #include "media/engine/PlaybackDevice.h"
 #include "media/synth/MidiSource.h"
+#include "media/synth/PeakLimiter.h"
 #include "media/synth/SoundFontLocator.h"
 
 #include <QCoreApplication>
@@ -300,16 +301,19 @@ TEST_F(MidiDeviceTest, TheUsersSoundFontSettingIsUsed) {
 
 TEST_F(MidiDeviceTest, NotesSoundAtTheirOwnSample) {
     // FluidSynth starts voices at the start of its 64-frame blocks; the device hands every event
-    // over at its exact frame and keeps the synthesizer's blocks aligned to the file's frames.
-    // A note on a block boundary starts there; one between boundaries at the next one.
+    // over before the first block that starts at or after it. So a note never sounds early and
+    // at most a block late: when playing from the start, at the next multiple of 64 (its blocks
+    // start there), and after a seek at the next block from the target on. The attack takes a
+    // few frames to rise above the threshold.
     struct OnsetCase {
         std::int64_t milliseconds;
-        std::int64_t expectedFrame;
+        std::int64_t seekFrom; // ms
     };
     const std::vector<OnsetCase> cases = {
-        {640, frameOf(640)},                    // 28224 = 441 * 64
-        {250, (frameOf(250) + 63) / 64 * 64},   // 11025 -> 11072
-        {1000, (frameOf(1000) + 63) / 64 * 64}, // 44100 -> 44160
+        {640, 603},   // 28224 = 441 * 64
+        {250, 213},   // 11025, between blocks
+        {1000, 963},  // 44100
+        {1000, 1000}, // a seek onto the note itself
     };
     for (const OnsetCase& testCase : cases) {
         MidiTrack track = millisecondTrack();
@@ -317,19 +321,100 @@ TEST_F(MidiDeviceTest, NotesSoundAtTheirOwnSample) {
             .noteOff(200, 0, 72)
             .endOfTrack(0);
         openOrFail(midiFile("onset.mid", midiBytes(track)));
+        const std::int64_t noteFrame = frameOf(testCase.milliseconds);
         player->Play();
         const std::vector<float> sound = capture(testCase.milliseconds + 100);
         const std::int64_t onset = firstFrameAbove(sound, 1e-5f);
-        EXPECT_GE(onset, testCase.expectedFrame - 2) << testCase.milliseconds << " ms";
-        EXPECT_LE(onset, testCase.expectedFrame + 8) << testCase.milliseconds << " ms";
-        // And the same after a seek to just before the note.
-        player->SetPosition(testCase.milliseconds - 37);
+        const std::int64_t blockStart = (noteFrame + 63) / 64 * 64;
+        EXPECT_GE(onset, blockStart) << testCase.milliseconds << " ms";
+        EXPECT_LE(onset, blockStart + 8) << testCase.milliseconds << " ms";
+        player->SetPosition(testCase.seekFrom);
         player->Play();
-        const std::vector<float> afterSeek = capture(137);
-        const std::int64_t seekOnset =
-            firstFrameAbove(afterSeek, 1e-5f) + frameOf(testCase.milliseconds - 37);
-        EXPECT_NEAR(seekOnset, onset, 8) << "after a seek, " << testCase.milliseconds << " ms";
+        const std::vector<float> afterSeek =
+            capture(testCase.milliseconds - testCase.seekFrom + 100);
+        const std::int64_t from = frameOf(testCase.seekFrom);
+        const std::int64_t seekOnset = firstFrameAbove(afterSeek, 1e-5f) + from;
+        const std::int64_t seekBlockStart = from + (noteFrame - from + 63) / 64 * 64;
+        EXPECT_GE(seekOnset, seekBlockStart) << "after a seek to " << testCase.seekFrom << " ms";
+        EXPECT_LE(seekOnset, seekBlockStart + 8)
+            << "after a seek to " << testCase.seekFrom << " ms";
     }
+}
+
+// --- Level -------------------------------------------------------------------------------------
+
+// The file played through a MidiSource of its own on a manual clock, the limiter acting or not.
+std::vector<float> renderedThroughSource(const QString& file, quavero::media::Limiting limiting,
+                                         std::int64_t milliseconds) {
+    auto clock = std::make_shared<ManualClockOutput>(rate, ManualClockOutput::Capture::on);
+    auto source = quavero::media::MidiSource::open(
+        *clock, std::filesystem::path(file.toStdString()), limiting);
+    quavero::media::PlaybackDevice device(clock, source);
+    device.play(1, quavero::media::AutoRewindMode::on);
+    clock->advanceMilliseconds(milliseconds);
+    return clock->takeCapturedSamples();
+}
+
+double largestMagnitude(const std::vector<float>& samples) {
+    return std::max(peakOf(samples, 0), peakOf(samples, 1));
+}
+
+TEST_F(MidiDeviceTest, ALoudFileStaysBelowTheCeilingAndATypicalOnePassesUntouched) {
+    // Every channel in fortissimo: chords of six notes at velocity 127, volume and expression
+    // at their top, struck again every quarter of a second.
+    MidiTrack loud = millisecondTrack();
+    for (int beat = 0; beat < 8; ++beat) {
+        for (int channel = 0; channel < 16; ++channel) {
+            const auto status = static_cast<std::uint8_t>(channel);
+            if (beat == 0) {
+                loud.event(0, {static_cast<std::uint8_t>(0xB0 | status), 7, 127})
+                    .event(0, {static_cast<std::uint8_t>(0xB0 | status), 11, 127})
+                    .event(0, {static_cast<std::uint8_t>(0xC0 | status),
+                               static_cast<std::uint8_t>(channel * 8)});
+            }
+            for (int key : {36, 43, 48, 55, 60, 64}) {
+                loud.noteOn(0, channel, key + (channel % 4) * 2, 127);
+            }
+        }
+        loud.event(250, {0xFF, 0x01, 0x00}); // a quarter of a second later
+    }
+    loud.endOfTrack(0);
+    // A modest arrangement: bass, chords and a melody at usual velocities.
+    MidiTrack typical = millisecondTrack();
+    typical.event(0, {0xC0, 33}).event(0, {0xC1, 0}).event(0, {0xC2, 73});
+    for (int bar = 0; bar < 4; ++bar) {
+        const int root = 48 + (bar % 2) * 5;
+        typical.noteOn(0, 0, root - 12, 90)
+            .noteOn(0, 1, root, 70)
+            .noteOn(0, 1, root + 4, 70)
+            .noteOn(0, 1, root + 7, 70)
+            .noteOn(0, 2, root + 12, 85)
+            .noteOff(250, 2, root + 12)
+            .noteOn(0, 2, root + 16, 85)
+            .noteOff(250, 2, root + 16)
+            .noteOff(0, 0, root - 12)
+            .noteOff(0, 1, root)
+            .noteOff(0, 1, root + 4)
+            .noteOff(0, 1, root + 7);
+    }
+    typical.endOfTrack(500);
+    using quavero::media::Limiting;
+    const QString loudFile = midiFile("loud.mid", midiBytes(loud));
+    const QString typicalFile = midiFile("typical.mid", midiBytes(typical));
+
+    const std::vector<float> loudUnlimited =
+        renderedThroughSource(loudFile, Limiting::bypassed, 2500);
+    ASSERT_GT(largestMagnitude(loudUnlimited), 1.0) << "the loud fixture is not loud enough";
+    const std::vector<float> loudLimited = renderedThroughSource(loudFile, Limiting::on, 2500);
+    EXPECT_LE(largestMagnitude(loudLimited), quavero::media::PeakLimiter::ceiling);
+    EXPECT_GT(rmsOf(loudLimited), 0.1) << "limited to near silence";
+
+    const std::vector<float> typicalUnlimited =
+        renderedThroughSource(typicalFile, Limiting::bypassed, 3000);
+    const std::vector<float> typicalLimited =
+        renderedThroughSource(typicalFile, Limiting::on, 3000);
+    EXPECT_GT(largestMagnitude(typicalLimited), 0.05);
+    EXPECT_TRUE(typicalLimited == typicalUnlimited) << "the limiter changed a typical file";
 }
 
 // --- Seeking and the chase -----------------------------------------------------------------------
@@ -376,11 +461,12 @@ TEST_F(MidiDeviceTest, ASeekRestoresTheStateAndSoundsNoNoteStruckBeforeIt) {
     const std::vector<float> struck = capture(100);
     EXPECT_GT(peakOf(struck), 0.01) << "the note struck at 700 ms is missing";
 
+    // Every seek plays on with the state chased onto the synthesizer in use.
     player->SetPosition(1200);
-    ASSERT_EQ(fluid_synth_get_program(synth, 0, &soundFont, &bank, &program), FLUID_OK);
+    ASSERT_EQ(fluid_synth_get_program(this->synth(), 0, &soundFont, &bank, &program), FLUID_OK);
     EXPECT_EQ(program, 41);
     player->SetPosition(0);
-    fluid_synth_get_pitch_bend(synth, 0, &value);
+    fluid_synth_get_pitch_bend(this->synth(), 0, &value);
     EXPECT_EQ(value, 0x2000);
 }
 

@@ -1,40 +1,57 @@
 #pragma once
 
 #include "media/engine/PlaybackSource.h"
+#include "media/synth/LoadedSoundFont.h"
+#include "media/synth/PeakLimiter.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fluidsynth/types.h>
+#include <future>
 #include <memory>
-#include <vector>
 
 namespace quavero::midi {
+class MidiSequence;
 struct MidiMessage;
-}
+} // namespace quavero::midi
 
 namespace quavero::media {
 
-class InstrumentKeeper;
+class SamplePrefetch;
 class Synthesizer;
 
-// Plays a standard MIDI file or an RMID file through FluidSynth: a sequencer that hands each
-// event to the synthesizer at its own sample inside the rendered block.
+// Whether the peak limiter acts, or only delays (a test's way to see what it changes).
+enum class Limiting { on, bypassed };
+
+// Plays a standard MIDI file or an RMID file through FluidSynth: a sequencer that renders the
+// synthesizer in its own blocks of 64 frames, hands each event over before the first block that
+// starts at or after it, and passes the sound through a look-ahead peak limiter.
+//
+// The limiter delays the sound by its look-ahead, so the synthesizer runs that far ahead of what
+// is handed out: content frame f is synthesizer frame f, and every length and position stays
+// exact. A start or a seek first renders the look-ahead's worth of the content into the limiter.
 //
 // Threads. open() runs on the UI thread; from then on everything runs on the render side, which
 // alone touches the synthesizer and the position in the sequence. The sequence itself is never
 // changed after open().
 class MidiSource : public PlaybackSource {
 public:
-    // Raises OpenFailure when the file cannot be played or no SoundFont exists.
-    static std::shared_ptr<MidiSource> open(AudioOutput& output, const std::filesystem::path& path);
+    // Raises OpenFailure when the file cannot be played or its SoundFont is known not to load.
+    static std::shared_ptr<MidiSource> open(AudioOutput& output, const std::filesystem::path& path,
+                                            Limiting limiting = Limiting::on);
     ~MidiSource() override;
 
     // Render side (with a manual clock: the test's thread). For tests that look at the
     // synthesizer's state.
     fluid_synth_t* synthesizer() QUAVERO_REQUIRES(renderSide);
+    // Render side: what the limiter has done so far.
+    const PeakLimiter& limiter() const QUAVERO_REQUIRES(renderSide) { return limiter_; }
 
     // Longest time a released note rings on after the end of the file.
     static constexpr int maximumTailMilliseconds = 3000;
+    // The first moments of a Play whose instruments are in memory before its first note.
+    static constexpr std::int64_t firstMomentsMicros = 2'000'000;
 
 protected:
     void prepareAhead() override QUAVERO_REQUIRES(renderSide);
@@ -44,29 +61,43 @@ protected:
     void cutSound() override QUAVERO_REQUIRES(renderSide);
 
 private:
-    struct Sequence;
+    static constexpr int synthBlockFrames = 64;
 
-    MidiSource(AudioOutput& output, std::unique_ptr<Sequence> sequence,
-               std::shared_ptr<Synthesizer> synthesizer, std::shared_ptr<InstrumentKeeper> keeper,
-               std::int64_t lengthFrames);
+    MidiSource(AudioOutput& output, std::shared_ptr<const midi::MidiSequence> sequence,
+               std::shared_future<std::shared_ptr<const LoadedSoundFont>> soundFont,
+               Limiting limiting, std::int64_t lengthFrames);
     void prepare() QUAVERO_REQUIRES(renderSide);
     void sendMessage(const midi::MidiMessage& message) QUAVERO_REQUIRES(renderSide);
     std::int64_t frameOfMessage(std::size_t index) const;
     std::size_t firstMessageAtOrAfter(std::int64_t frame) const;
-    void renderSynth(StereoFrames out) QUAVERO_REQUIRES(renderSide);
-    void silenceVoices(std::int64_t nextFrame) QUAVERO_REQUIRES(renderSide);
-    void renderAndDrop(std::int64_t frames) QUAVERO_REQUIRES(renderSide);
+    // Renders the synthesizer's next block, after handing over the events due at its start.
+    void renderBlock() QUAVERO_REQUIRES(renderSide);
+    // Fills out with frames through the limiter, rendering blocks as needed.
+    void produce(StereoFrames out) QUAVERO_REQUIRES(renderSide);
+    // Fills the limiter's look-ahead from synthFrame_ on; what comes out before is silence.
+    void prime() QUAVERO_REQUIRES(renderSide);
+    void silence() QUAVERO_REQUIRES(renderSide);
+    void takeCleanSynthesizer() QUAVERO_REQUIRES(renderSide);
 
     // Set once by open(), read by either side.
-    const std::unique_ptr<Sequence> sequence_;
-    const std::shared_ptr<Synthesizer> synthesizer_;
-    const std::shared_ptr<InstrumentKeeper> keeper_;
+    const std::shared_ptr<const midi::MidiSequence> sequence_;
+    const std::shared_future<std::shared_ptr<const LoadedSoundFont>> soundFont_;
     const int sampleRate_;
     // The render side's own.
+    std::shared_ptr<Synthesizer> synthesizer_ QUAVERO_GUARDED_BY(renderSide);
     fluid_synth_t* synth_ QUAVERO_GUARDED_BY(renderSide) = nullptr; // set by prepare()
+    std::unique_ptr<SamplePrefetch> prefetch_ QUAVERO_GUARDED_BY(renderSide);
+    PeakLimiter limiter_ QUAVERO_GUARDED_BY(renderSide);
+    const Limiting limiting_;
     std::size_t nextMessage_ QUAVERO_GUARDED_BY(renderSide) = 0;
+    // The content frame of the synthesizer's next block.
+    std::int64_t synthFrame_ QUAVERO_GUARDED_BY(renderSide) = 0;
+    bool primed_ QUAVERO_GUARDED_BY(renderSide) = false;
+    // The synthesizer has rendered since it was taken clean.
+    bool sounded_ QUAVERO_GUARDED_BY(renderSide) = false;
+    std::array<float, 2 * synthBlockFrames> block_ QUAVERO_GUARDED_BY(renderSide){};
+    int blockUsed_ QUAVERO_GUARDED_BY(renderSide) = synthBlockFrames;
     std::int64_t tailFrames_ QUAVERO_GUARDED_BY(renderSide) = 0;
-    std::vector<float> scratch_ QUAVERO_GUARDED_BY(renderSide);
 };
 
 } // namespace quavero::media

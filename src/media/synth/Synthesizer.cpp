@@ -1,5 +1,8 @@
 #include "media/synth/Synthesizer.h"
 
+#include "media/synth/SynthSoundFont.h"
+
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fluidsynth.h>
@@ -18,44 +21,58 @@ void keepOnlyErrors() {
         }
     });
 }
+
+constexpr int synthBlockFrames = 64;
+
+std::shared_future<void> finished() {
+    std::promise<void> done;
+    done.set_value();
+    return done.get_future().share();
+}
 } // namespace
 
-Synthesizer::Synthesizer(int sampleRate, std::string soundFontPath)
-    : sampleRate_(sampleRate), soundFontPath_(std::move(soundFontPath)) {
+Synthesizer::Synthesizer(int sampleRate, std::shared_ptr<const LoadedSoundFont> soundFont)
+    : sampleRate_(sampleRate), soundFont_(std::move(soundFont)) {
     keepOnlyErrors();
     settings_ = new_fluid_settings();
     fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
     fluid_settings_setnum(settings_, "synth.gain", gain);
-    // Samples load when a program is selected: the SoundFont opens in tens of milliseconds
-    // and only the instruments a file uses take memory.
+    // For a SoundFont FluidSynth loads itself: samples load when a program is selected, so the
+    // SoundFont opens in tens of milliseconds and only what a file uses takes memory.
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     // Rendering happens on our own render thread; FluidSynth needs no threads of its own.
     fluid_settings_setint(settings_, "synth.cpu-cores", 1);
     synth_ = new_fluid_synth(settings_);
-    loading_ = std::async(std::launch::async, [this] { load(); }).share();
+    if (synth_ != nullptr && soundFont_->image != nullptr) {
+        // Shared, read already: the synthesizer only needs its own view of it.
+        soundFontId_ = fluid_synth_add_sfont(
+            synth_, SynthSoundFont::create(soundFont_->image, soundFont_->path));
+    }
+    loading_ = synth_ != nullptr && soundFont_->loadedByFluidSynth()
+                   ? std::async(std::launch::async, [this] { load(); }).share()
+                   : finished();
 }
 
 Synthesizer::~Synthesizer() {
     if (loading_.valid()) {
         loading_.wait();
     }
-    if (synth_) {
+    if (synth_ != nullptr) {
+        takeOffBank();
         delete_fluid_synth(synth_);
     }
-    if (settings_) {
+    if (settings_ != nullptr) {
         delete_fluid_settings(settings_);
     }
 }
 
 void Synthesizer::load() {
-    if (synth_ == nullptr) {
-        return;
-    }
-    loaded_ = fluid_synth_sfload(synth_, soundFontPath_.c_str(), 1) != FLUID_FAILED;
-    if (!loaded_) {
+    soundFontId_ = fluid_synth_sfload(synth_, soundFont_->path.c_str(), 1);
+    if (soundFontId_ == FLUID_FAILED) {
+        soundFontId_ = -1;
         std::fprintf(stderr,
                      "quavero: the SoundFont %s could not be loaded; MIDI files play silently\n",
-                     soundFontPath_.c_str());
+                     soundFont_->path.c_str());
     }
 }
 
@@ -65,7 +82,53 @@ fluid_synth_t* Synthesizer::waitUntilLoaded() {
 }
 
 bool Synthesizer::soundFontFailed() const {
-    return loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !loaded_;
+    return loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+           soundFontId_ < 0;
+}
+
+int Synthesizer::soundFontId() const {
+    return soundFontId_;
+}
+
+void Synthesizer::clean() {
+    fluid_synth_t* synth = waitUntilLoaded();
+    if (synth == nullptr) {
+        return;
+    }
+    fluid_synth_system_reset(synth);
+    fluid_synth_all_sounds_off(synth, -1);
+    if (fluid_synth_get_active_voice_count(synth) > 0) {
+        // The voices stop in the synthesizer's next block, which nobody hears; then none plays
+        // from a bank that is about to go.
+        std::array<float, 2 * synthBlockFrames> scratch{};
+        fluid_synth_write_float(synth, synthBlockFrames, scratch.data(), 0, 2, scratch.data(), 1,
+                                2);
+    }
+    takeOffBank();
+    // Neither all sounds off nor a reset empties the reverb and chorus; setting the rate (to the
+    // same value) builds both anew. FluidSynth 2.3 offers no other way, hence the deprecated
+    // call; it runs while the synthesizer is idle, never in a seek.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(synth, static_cast<float>(sampleRate_));
+#pragma GCC diagnostic pop
+    fluid_synth_system_reset(synth);
+}
+
+void Synthesizer::putOnBank(fluid_sfont_t* bank) {
+    takeOffBank();
+    bank_ = bank;
+    bankId_ = fluid_synth_add_sfont(synth_, bank);
+}
+
+void Synthesizer::takeOffBank() {
+    if (bank_ == nullptr) {
+        return;
+    }
+    fluid_synth_remove_sfont(synth_, bank_);
+    SynthSoundFont::destroy(bank_);
+    bank_ = nullptr;
+    bankId_ = -1;
 }
 
 } // namespace quavero::media

@@ -1,0 +1,24 @@
+#include "media/synth/MidiPlaybackStart.h"
+
+#include "media/synth/SoundFontLibrary.h"
+#include "media/synth/SoundFontLocator.h"
+#include "media/synth/SynthesizerPool.h"
+
+#include <thread>
+
+namespace quavero::media {
+
+void startMidiPlaybackEarly(int likelySampleRate) {
+    const std::string path = locateSoundFont();
+    if (path.empty()) {
+        return; // said when a MIDI file is opened
+    }
+    auto soundFont = SoundFontLibrary::instance().soundFont(path);
+    std::thread([soundFont, likelySampleRate] {
+        if (soundFont.get()->playable()) {
+            SynthesizerPool::instance().prepareSpare(likelySampleRate, soundFont.get());
+        }
+    }).detach();
+}
+
+} // namespace quavero::media
