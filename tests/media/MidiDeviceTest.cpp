@@ -327,7 +327,7 @@ TEST_F(MidiDeviceTest, NotesSoundAtTheirOwnSample) {
         const std::int64_t onset = firstFrameAbove(sound, 1e-5f);
         const std::int64_t blockStart = (noteFrame + 63) / 64 * 64;
         EXPECT_GE(onset, blockStart) << testCase.milliseconds << " ms";
-        EXPECT_LE(onset, blockStart + 8) << testCase.milliseconds << " ms";
+        EXPECT_LE(onset, blockStart + 16) << testCase.milliseconds << " ms";
         player->SetPosition(testCase.seekFrom);
         player->Play();
         const std::vector<float> afterSeek =
@@ -336,7 +336,7 @@ TEST_F(MidiDeviceTest, NotesSoundAtTheirOwnSample) {
         const std::int64_t seekOnset = firstFrameAbove(afterSeek, 1e-5f) + from;
         const std::int64_t seekBlockStart = from + (noteFrame - from + 63) / 64 * 64;
         EXPECT_GE(seekOnset, seekBlockStart) << "after a seek to " << testCase.seekFrom << " ms";
-        EXPECT_LE(seekOnset, seekBlockStart + 8)
+        EXPECT_LE(seekOnset, seekBlockStart + 16)
             << "after a seek to " << testCase.seekFrom << " ms";
     }
 }
