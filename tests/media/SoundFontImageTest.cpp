@@ -1,6 +1,6 @@
 #include "media/synth/SoundFontImage.h"
 
-#include "SoundFontFile.h"
+#include "fixtures/SoundFontFile.h"
 #include "media/synth/SoundFontBytes.h"
 #include "media/synth/SynthSoundFont.h"
 
@@ -12,7 +12,7 @@
 #include <variant>
 
 using namespace quavero::media;
-using namespace quavero::testing;
+using namespace quavero::fixtures;
 
 namespace {
 
