@@ -1,5 +1,8 @@
 #include "MediaTestSupport.h"
 #include "RealTimeAllocationHook.h"
+#include "fixtures/DlsFile.h"
+#include "fixtures/RiffChunk.h"
+#include "fixtures/SoundFontFile.h"
 #include "media/device/EMCIDeviceError.h"
 #include "media/device/TMediaPlayer.h"
 #include "media/engine/NullAudioOutput.h"
@@ -415,6 +418,116 @@ TEST_F(MidiDeviceTest, ALoudFileStaysBelowTheCeilingAndATypicalOnePassesUntouche
         renderedThroughSource(typicalFile, Limiting::on, 3000);
     EXPECT_GT(largestMagnitude(typicalLimited), 0.05);
     EXPECT_TRUE(typicalLimited == typicalUnlimited) << "the limiter changed a typical file";
+}
+
+// --- Banks inside RIFF MIDI files --------------------------------------------------------------
+
+// The energy of the frequency in one channel, by a single DFT bin over whole periods.
+double energyAt(const std::vector<float>& samples, double frequency) {
+    const std::size_t frames = samples.size() / 2;
+    const double cycles = std::floor(frequency * static_cast<double>(frames) / rate);
+    const std::size_t length = static_cast<std::size_t>(cycles * rate / frequency);
+    double real = 0;
+    double imaginary = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const double phase = 2 * M_PI * frequency * static_cast<double>(i) / rate;
+        real += samples[2 * i] * std::cos(phase);
+        imaginary += samples[2 * i] * std::sin(phase);
+    }
+    return length ? (real * real + imaginary * imaginary) / static_cast<double>(length) : 0;
+}
+
+Bytes bankOffsetInfo(int offset) {
+    Bytes value;
+    appendLittleEndian(value, static_cast<std::uint64_t>(offset), 2);
+    return riffList("INFO", {riffChunk("DBNK", value)});
+}
+
+TEST_F(MidiDeviceTest, ABankInsideARiffMidiFilePlaysAndTheGeneralMidiSetFillsIn) {
+    using namespace quavero::fixtures;
+    // The bank's melodic preset is a 1000 Hz sine, its drum kit a 2000 Hz one; both on every key,
+    // at their own pitch on key 60.
+    SoundFontDescription bank = singleSampleSoundFont(0, 0, sineSample(1000));
+    bank.samples.push_back(sineSample(2000));
+    bank.samples.back().name = "kit";
+    bank.instruments.push_back(
+        {"kit", {{{{generator::sampleModes, 1}, {generator::sampleId, 1}}, {}}}});
+    bank.presets.push_back({"kit", 0, 128, {{{{generator::instrument, 1}}, {}}}});
+    const Bytes soundFont = soundFontBytes(bank);
+    DlsInstrument dlsSine;
+    dlsSine.frames = sineSample(1000).frames;
+    dlsSine.loopStart = sineSample(1000).loopStart;
+    dlsSine.loopLength = sineSample(1000).loopEnd - sineSample(1000).loopStart;
+    const Bytes dls = dlsBytes(dlsSine);
+    SoundFontDescription broken = bank;
+    broken.presets[0].zones[0].generators.back().amount = 9; // an instrument that does not exist
+
+    // Key 60 for a second: on bank `bankSelect`, program `program`, or on the drum channel.
+    auto tune = [](int bankSelect, int program, bool drums) {
+        MidiTrack track = millisecondTrack();
+        const int channel = drums ? 9 : 0;
+        track.controller(0, channel, 0, bankSelect).program(0, channel, program);
+        track.noteOn(0, channel, 60, 110).noteOff(1000, channel, 60).endOfTrack(0);
+        return riffChunk("data", midiBytes(track));
+    };
+    enum class Heard { bankSine, bankKit, generalMidi };
+    struct Case {
+        const char* what;
+        Bytes file;
+        Heard heard;
+        bool bankIgnored;
+    };
+    const std::vector<Case> cases = {
+        {"offset 0: the bank's program 0",
+         rmidFile({tune(0, 0, false), bankOffsetInfo(0), soundFont}), Heard::bankSine, false},
+        {"the same MIDI data without the bank", rmidFile({tune(0, 0, false)}), Heard::generalMidi,
+         false},
+        {"no declared offset: the bank answers to bank 1", rmidFile({tune(1, 0, false), soundFont}),
+         Heard::bankSine, false},
+        {"no declared offset, bank 0: the General MIDI piano",
+         rmidFile({tune(0, 0, false), soundFont}), Heard::generalMidi, false},
+        {"offset 2 on bank 2", rmidFile({tune(2, 0, false), bankOffsetInfo(2), soundFont}),
+         Heard::bankSine, false},
+        {"the drum kit is not moved by the offset",
+         rmidFile({tune(0, 0, true), bankOffsetInfo(2), soundFont}), Heard::bankKit, false},
+        {"a program the bank lacks", rmidFile({tune(0, 40, false), bankOffsetInfo(0), soundFont}),
+         Heard::generalMidi, false},
+        {"a DLS bank", rmidFile({tune(0, 0, false), dls}), Heard::bankSine, false},
+        {"a damaged bank", rmidFile({tune(0, 0, false), bankOffsetInfo(0), soundFontBytes(broken)}),
+         Heard::generalMidi, true},
+        {"a bank cut short",
+         rmidFile({tune(0, 0, false), bankOffsetInfo(0),
+                   Bytes(soundFont.begin(), soundFont.begin() + 200)}),
+         Heard::generalMidi, true},
+        {"an impossible bank offset", rmidFile({tune(0, 0, false), bankOffsetInfo(200), soundFont}),
+         Heard::generalMidi, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notices.clear();
+        openOrFail(midiFile("bank.rmi", c.file));
+        EXPECT_EQ(player->Error(), c.bankIgnored ? TMediaPlayer::errorEmbeddedBankIgnored : 0);
+        player->Play();
+        capture(100); // past the attack
+        const std::vector<float> sound = capture(600);
+        const double sine = energyAt(sound, 1000);
+        const double kit = energyAt(sound, 2000);
+        const double piano = energyAt(sound, 261.63) + energyAt(sound, 523.25);
+        ASSERT_GT(rmsOf(sound), 0.001) << "silent";
+        switch (c.heard) {
+        case Heard::bankSine:
+            EXPECT_GT(sine, 100 * (piano + kit));
+            break;
+        case Heard::bankKit:
+            EXPECT_GT(kit, 100 * (piano + sine));
+            break;
+        case Heard::generalMidi:
+            EXPECT_LT(sine + kit, 0.01 * (piano + sine + kit));
+            break;
+        }
+        advance(500);
+        EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
+    }
 }
 
 // --- Seeking and the chase -----------------------------------------------------------------------

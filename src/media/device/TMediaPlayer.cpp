@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 
@@ -107,9 +108,10 @@ void TMediaPlayer::Open() {
     const std::filesystem::path path(quavero::base::encodeFileName(fileName_).toStdString());
     const QString extension = QFileInfo(fileName_).suffix().toLower();
     std::shared_ptr<PlaybackSource> source;
+    std::string ignoredBank;
     try {
         if (extension == QLatin1String("mid") || extension == QLatin1String("rmi")) {
-            source = MidiSource::open(output(), path);
+            source = MidiSource::open(output(), path, Limiting::on, &ignoredBank);
         } else if (extension == QLatin1String("wav")) {
             source = WaveSource::open(output(), path);
         } else {
@@ -134,6 +136,12 @@ void TMediaPlayer::Open() {
             Qt::QueuedConnection);
     });
     device_ = std::make_unique<PlaybackDevice>(output_, std::move(source));
+    if (!ignoredBank.empty()) {
+        // It plays on the General MIDI SoundFont; the program never reads Error, so the reason
+        // goes where someone may see it.
+        error_ = errorEmbeddedBankIgnored;
+        std::fprintf(stderr, "quavero: %s: %s\n", path.c_str(), ignoredBank.c_str());
+    }
 }
 
 void TMediaPlayer::Close() {

@@ -96,6 +96,8 @@ public:
     static constexpr int errorUnsupportedTimeFormat = 1; // lengths stay in milliseconds
     static constexpr int errorSeekFailed = 2;            // the source could not move there
     static constexpr int errorPlaybackFailed = 3; // the render side failed and stopped the sound
+    // The instrument bank inside a RIFF MIDI file was damaged: the General MIDI set plays it.
+    static constexpr int errorEmbeddedBankIgnored = 4;
 
 private:
     void requireOpen() const;

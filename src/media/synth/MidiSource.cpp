@@ -4,6 +4,8 @@
 #include "media/engine/MediaFileAccess.h"
 #include "media/engine/OpenFailure.h"
 #include "media/midi/MidiSequence.h"
+#include "media/midi/RiffMidiBank.h"
+#include "media/synth/EmbeddedBank.h"
 #include "media/synth/SamplePrefetch.h"
 #include "media/synth/SoundFontLibrary.h"
 #include "media/synth/SoundFontLocator.h"
@@ -25,10 +27,10 @@ constexpr std::int64_t maximumMidiFileBytes = 512LL * 1024 * 1024;
 } // namespace
 
 std::shared_ptr<MidiSource> MidiSource::open(AudioOutput& output, const std::filesystem::path& path,
-                                             Limiting limiting) {
-    const std::vector<std::uint8_t> bytes =
-        MediaFileAccess::readWholeFile(path, maximumMidiFileBytes);
-    auto parsed = midi::MidiSequence::parse(bytes);
+                                             Limiting limiting, std::string* ignoredBank) {
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(
+        MediaFileAccess::readWholeFile(path, maximumMidiFileBytes));
+    auto parsed = midi::MidiSequence::parse(*bytes);
     if (auto* error = std::get_if<midi::ParseError>(&parsed)) {
         throw OpenFailure(Reason::notMidi, error->message);
     }
@@ -47,18 +49,26 @@ std::shared_ptr<MidiSource> MidiSource::open(AudioOutput& output, const std::fil
     }
     auto sequence =
         std::make_shared<const midi::MidiSequence>(std::get<midi::MidiSequence>(std::move(parsed)));
+    // A SoundFont bank read from the file keeps its bytes; without one they go now.
+    std::string bankProblem;
+    auto bank = EmbeddedBank::read(midi::RiffMidiBank::find(*bytes), bytes, bankProblem);
+    if (ignoredBank != nullptr) {
+        *ignoredBank = bankProblem;
+    }
     const std::int64_t rate = output.sampleRate();
     const std::int64_t lengthFrames =
         (std::max<std::int64_t>(sequence->lengthMicros(), 0) * rate + 500000) / 1000000;
-    return std::shared_ptr<MidiSource>(
-        new MidiSource(output, std::move(sequence), std::move(soundFont), limiting, lengthFrames));
+    return std::shared_ptr<MidiSource>(new MidiSource(output, std::move(sequence),
+                                                      std::move(soundFont), std::move(bank),
+                                                      limiting, lengthFrames));
 }
 
 MidiSource::MidiSource(AudioOutput& output, std::shared_ptr<const midi::MidiSequence> sequence,
                        std::shared_future<std::shared_ptr<const LoadedSoundFont>> soundFont,
-                       Limiting limiting, std::int64_t lengthFrames)
+                       std::shared_ptr<const EmbeddedBank> bank, Limiting limiting,
+                       std::int64_t lengthFrames)
     : PlaybackSource(output, lengthFrames), sequence_(std::move(sequence)),
-      soundFont_(std::move(soundFont)), sampleRate_(output.sampleRate()),
+      soundFont_(std::move(soundFont)), bank_(std::move(bank)), sampleRate_(output.sampleRate()),
       limiter_(output.sampleRate()), limiting_(limiting) {
     limiter_.setBypassed(limiting == Limiting::bypassed);
 }
@@ -92,6 +102,9 @@ void MidiSource::takeCleanSynthesizer() {
     // Dropping the one in use gives it back to the pool, which cleans it off the render side.
     synthesizer_ = SynthesizerPool::instance().acquire(sampleRate_, soundFont_.get());
     synth_ = synthesizer_->waitUntilLoaded();
+    if (bank_ != nullptr) {
+        bank_->putOn(*synthesizer_);
+    }
     sounded_ = false;
 }
 

@@ -10,6 +10,7 @@
 #include <fluidsynth/types.h>
 #include <future>
 #include <memory>
+#include <string>
 
 namespace quavero::midi {
 class MidiSequence;
@@ -18,6 +19,7 @@ struct MidiMessage;
 
 namespace quavero::media {
 
+class EmbeddedBank;
 class SamplePrefetch;
 class Synthesizer;
 
@@ -38,8 +40,11 @@ enum class Limiting { on, bypassed };
 class MidiSource : public PlaybackSource {
 public:
     // Raises OpenFailure when the file cannot be played or its SoundFont is known not to load.
+    // A RIFF MIDI file's own instrument bank plays on top of the General MIDI SoundFont; one that
+    // cannot be used is left out, and why is put in ignoredBank.
     static std::shared_ptr<MidiSource> open(AudioOutput& output, const std::filesystem::path& path,
-                                            Limiting limiting = Limiting::on);
+                                            Limiting limiting = Limiting::on,
+                                            std::string* ignoredBank = nullptr);
     ~MidiSource() override;
 
     // Render side (with a manual clock: the test's thread). For tests that look at the
@@ -65,7 +70,8 @@ private:
 
     MidiSource(AudioOutput& output, std::shared_ptr<const midi::MidiSequence> sequence,
                std::shared_future<std::shared_ptr<const LoadedSoundFont>> soundFont,
-               Limiting limiting, std::int64_t lengthFrames);
+               std::shared_ptr<const EmbeddedBank> bank, Limiting limiting,
+               std::int64_t lengthFrames);
     void prepare() QUAVERO_REQUIRES(renderSide);
     void sendMessage(const midi::MidiMessage& message) QUAVERO_REQUIRES(renderSide);
     std::int64_t frameOfMessage(std::size_t index) const;
@@ -82,6 +88,7 @@ private:
     // Set once by open(), read by either side.
     const std::shared_ptr<const midi::MidiSequence> sequence_;
     const std::shared_future<std::shared_ptr<const LoadedSoundFont>> soundFont_;
+    const std::shared_ptr<const EmbeddedBank> bank_; // nullptr for most files
     const int sampleRate_;
     // The render side's own.
     std::shared_ptr<Synthesizer> synthesizer_ QUAVERO_GUARDED_BY(renderSide);

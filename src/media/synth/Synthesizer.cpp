@@ -5,12 +5,20 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fluidsynth.h>
 #include <mutex>
 
 namespace quavero::media {
 
 namespace {
+void showError(int, const char* message, void*) {
+    // Loading a DLS bank asks the SoundFont loader first, which says it is none.
+    if (std::strcmp(message, "Not a SoundFont file") != 0) {
+        std::fprintf(stderr, "fluidsynth: error: %s\n", message);
+    }
+}
+
 void keepOnlyErrors() {
     // FluidSynth warns on stderr about every bank a SoundFont lacks (GS and XG files ask for
     // many); errors are still shown.
@@ -19,6 +27,7 @@ void keepOnlyErrors() {
         for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
             fluid_set_log_function(level, nullptr, nullptr);
         }
+        fluid_set_log_function(FLUID_ERR, showError, nullptr);
     });
 }
 
@@ -117,18 +126,37 @@ void Synthesizer::clean() {
 
 void Synthesizer::putOnBank(fluid_sfont_t* bank) {
     takeOffBank();
+    if (waitUntilLoaded() == nullptr) {
+        SynthSoundFont::destroy(bank);
+        return;
+    }
     bank_ = bank;
-    bankId_ = fluid_synth_add_sfont(synth_, bank);
+    fluid_synth_add_sfont(synth_, bank);
+}
+
+void Synthesizer::loadBank(const std::string& path, int bankOffset) {
+    takeOffBank();
+    if (waitUntilLoaded() == nullptr) {
+        return;
+    }
+    loadedBankId_ = fluid_synth_sfload(synth_, path.c_str(), 0);
+    if (loadedBankId_ == FLUID_FAILED) {
+        loadedBankId_ = -1;
+        return;
+    }
+    fluid_synth_set_bank_offset(synth_, loadedBankId_, bankOffset);
 }
 
 void Synthesizer::takeOffBank() {
-    if (bank_ == nullptr) {
-        return;
+    if (bank_ != nullptr) {
+        fluid_synth_remove_sfont(synth_, bank_);
+        SynthSoundFont::destroy(bank_);
+        bank_ = nullptr;
     }
-    fluid_synth_remove_sfont(synth_, bank_);
-    SynthSoundFont::destroy(bank_);
-    bank_ = nullptr;
-    bankId_ = -1;
+    if (loadedBankId_ >= 0) {
+        fluid_synth_sfunload(synth_, loadedBankId_, 0);
+        loadedBankId_ = -1;
+    }
 }
 
 } // namespace quavero::media

@@ -42,7 +42,9 @@ public:
     // Render side. Puts a bank that came with a file (made by SynthSoundFont) on top of the
     // General MIDI SoundFont, which plays whatever the bank lacks; the synthesizer owns `bank`
     // from now on. One bank at a time: a later one replaces it.
-    void putOnBank(fluid_sfont_t* bank) QUAVERO_REQUIRES(renderSide);
+    void putOnBank(fluid_sfont_t* bank);
+    // The same for a bank FluidSynth's own loaders read from path, moved up by bankOffset.
+    void loadBank(const std::string& path, int bankOffset);
     // By its holder (the pool, when nobody else has it): makes the synthesizer as new: nothing
     // sounding, every controller reset, no bank of an earlier file, reverb and chorus empty.
     void clean();
@@ -65,7 +67,7 @@ private:
     int soundFontId_ = -1;
     std::shared_future<void> loading_;
     fluid_sfont_t* bank_ = nullptr;
-    int bankId_ = -1;
+    int loadedBankId_ = -1;
 };
 
 } // namespace quavero::media
