@@ -104,6 +104,19 @@ void Synthesizer::clean() {
     if (synth == nullptr) {
         return;
     }
+    if (soundFont_->image != nullptr) {
+        // Made anew, which costs about a millisecond: the same state, to the bit, as every new
+        // synthesizer, reverb and chorus included.
+        takeOffBank();
+        delete_fluid_synth(synth_);
+        synth_ = new_fluid_synth(settings_);
+        if (synth_ != nullptr) {
+            soundFontId_ = fluid_synth_add_sfont(
+                synth_, SynthSoundFont::create(soundFont_->image, soundFont_->path));
+        }
+        return;
+    }
+    // A SoundFont FluidSynth loads itself would have to load again: this one is emptied instead.
     fluid_synth_system_reset(synth);
     fluid_synth_all_sounds_off(synth, -1);
     if (fluid_synth_get_active_voice_count(synth) > 0) {
