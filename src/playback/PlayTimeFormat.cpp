@@ -14,6 +14,9 @@ bool isDesignatorLetter(QChar c) {
 
 } // namespace
 
+// Three texts side by side as QLocale gives them (timeFormat, amText, pmText); the tests read
+// each back from the format.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 LongTimeFormat LongTimeFormat::fromPattern(const QString& pattern, const QString& amText,
                                            const QString& pmText) {
     LongTimeFormat format;
@@ -76,12 +79,12 @@ QString formatPlayTime(std::int64_t milliseconds, const LongTimeFormat& format) 
         if (hours == 0)
             hours = 12;
     }
-    const QString time = QStringLiteral("%1%2%3%4%5")
-                             .arg(hours, format.leadingZeroInHours ? 2 : 1, 10, QChar(u'0'))
-                             .arg(format.separator)
-                             .arg(minutes, 2, 10, QChar(u'0'))
-                             .arg(format.separator)
-                             .arg(secondsOfMinute, 2, 10, QChar(u'0'));
+    QString time = QStringLiteral("%1%2%3%4%5")
+                       .arg(hours, format.leadingZeroInHours ? 2 : 1, 10, QChar(u'0'))
+                       .arg(format.separator)
+                       .arg(minutes, 2, 10, QChar(u'0'))
+                       .arg(format.separator)
+                       .arg(secondsOfMinute, 2, 10, QChar(u'0'));
     if (!format.twelveHourClock)
         return time;
     return format.designatorFirst ? designator + u' ' + time : time + u' ' + designator;

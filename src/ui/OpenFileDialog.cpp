@@ -54,5 +54,7 @@ void OpenFileDialog::accept() {
         }
     }
     named_ = named;
-    QDialog::accept();
+    // Not QFileDialog's own accept: it would answer with its selection, not the names in the order
+    // they were typed.
+    QDialog::accept(); // NOLINT(bugprone-parent-virtual-call)
 }

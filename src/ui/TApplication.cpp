@@ -62,7 +62,7 @@ QString TApplication::errorBoxText(const QString& message) {
     return message;
 }
 
-void TApplication::HandleException(std::exception_ptr error) {
+void TApplication::HandleException(const std::exception_ptr& error) {
     QString message;
     try {
         std::rethrow_exception(error);

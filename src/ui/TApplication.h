@@ -30,7 +30,7 @@ public:
     // Shows what a handler raised in the error box and lets the program go on. Where no one can
     // see the box (Qt's offscreen and minimal platforms) its caption and text also go to
     // stderr, so that a run from a script does not wait in silence.
-    void HandleException(std::exception_ptr error);
+    void HandleException(const std::exception_ptr& error);
     // The error box's text: the message with a full stop added when its last character sorts
     // after the full stop.
     static QString errorBoxText(const QString& message);

@@ -34,6 +34,9 @@ TToolButton::TToolButton(QWidget* parent, int imageIndex)
     resize(TToolBar::buttonWidth, TToolBar::buttonHeight);
 }
 
+// The enabled and the greyed pictures, in the order the window's own lists are declared; a swap
+// shows on every button at once.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 TToolBar::TToolBar(QWidget* parent, const TImageList& images, const TImageList& disabledImages)
     : QWidget(parent), images_(images), disabledImages_(disabledImages) {
     setFixedHeight(buttonHeight + 2 * borderWidth + 2 * edgeWidth);

@@ -22,7 +22,8 @@ void PrintTo(const TemplateCase& templateCase, std::ostream* out) {
 class ShellCommandTemplateTest : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(ShellCommandTemplateTest, Expands) {
-    EXPECT_EQ(expandShellCommand(GetParam().command, GetParam().path), GetParam().expected);
+    const quavero::shell::TargetFile target{GetParam().path, {}};
+    EXPECT_EQ(expandShellCommand(GetParam().command, target), GetParam().expected);
 }
 
 // The association's own form, then names that would split or join parameters if the path were

@@ -17,8 +17,8 @@ int usage() {
 
 QImage drawnAt(const QImage& source, int size) {
     const int multiple = (size + source.width() - 1) / source.width();
-    const QImage enlarged = source.scaled(source.width() * multiple, source.height() * multiple,
-                                          Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage enlarged = source.scaled(source.width() * multiple, source.height() * multiple,
+                                    Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (enlarged.width() == size)
         return enlarged;
     return enlarged.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

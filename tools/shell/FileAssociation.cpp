@@ -30,7 +30,7 @@ QString lookUp(const QString& extension, const QString& verb) {
     if (type.trimmed().isEmpty())
         throw ShellError(QStringLiteral("no program is associated with %1 files").arg(extension));
 
-    const QString command =
+    QString command =
         readDefaultText(type + QStringLiteral("\\shell\\") + verb + QStringLiteral("\\command"))
             .value_or(QString());
     if (command.trimmed().isEmpty())

@@ -44,7 +44,7 @@ QByteArray findProgram(const QByteArray& program) {
         return program;
     for (const QByteArray& folder : searchPath().split(':')) {
         // An empty entry of $PATH stands for the current folder.
-        const QByteArray candidate = (folder.isEmpty() ? QByteArray(".") : folder) + '/' + program;
+        QByteArray candidate = (folder.isEmpty() ? QByteArray(".") : folder) + '/' + program;
         if (isExecutableFile(candidate))
             return candidate;
     }
@@ -53,7 +53,7 @@ QByteArray findProgram(const QByteArray& program) {
 }
 
 void startProgram(const QStringList& parameters) {
-    const QString program = parameters.first();
+    const QString& program = parameters.first();
     QList<QByteArray> encoded;
     encoded.reserve(parameters.size());
     for (const QString& parameter : parameters)

@@ -13,7 +13,7 @@ const QString defaultVerb = QStringLiteral("open");
 // Qt reads file names as UTF-8 here; a name that is not valid UTF-8 would come back with
 // replacement characters and name another file, so it is refused rather than guessed at.
 QString decodeFileName(const QByteArray& rawName) {
-    const QString name = QFile::decodeName(rawName);
+    QString name = QFile::decodeName(rawName);
     if (QFile::encodeName(name) != rawName)
         throw ShellError(QStringLiteral("the file name \"%1\" is not valid UTF-8 text; rename "
                                         "the file to open it")
@@ -22,7 +22,7 @@ QString decodeFileName(const QByteArray& rawName) {
 }
 
 QString checkedVerb(const QByteArray& rawVerb) {
-    const QString verb = QString::fromUtf8(rawVerb);
+    QString verb = QString::fromUtf8(rawVerb);
     // The verb becomes one key name in the class branch; a "\" would reach into other keys.
     if (verb.isEmpty() || verb.contains(u'\\'))
         throw ShellError(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TargetFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +12,8 @@ namespace quavero::shell {
 //
 // The command is split by playback::splitCommandLine first, and only then is "%1" (or
 // "%L") replaced with the path inside each parameter; "%%" gives "%", any other "%" stays as
-// written. A command without a placeholder is run as it stands, without the file.
-QStringList expandShellCommand(const QString& commandTemplate, const QString& filePath);
-
-// The placeholders of one parameter replaced, read once from left to right so that a "%" in the
-// path itself is never taken for a placeholder.
-QString substitutePlaceholders(const QString& parameter, const QString& filePath);
+// written. A command without a placeholder is run as it stands, without the file. The file
+// comes as its own type so that the command and a hostile file name cannot change places.
+QStringList expandShellCommand(const QString& commandTemplate, const TargetFile& target);
 
 } // namespace quavero::shell

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         }
         const TargetFile target = TargetFile::resolve(arguments.file);
         const QString command = findShellCommand(target.extension, arguments.verb);
-        const QStringList program = expandShellCommand(command, target.path);
+        const QStringList program = expandShellCommand(command, target);
         if (program.isEmpty())
             throw ShellError(QStringLiteral("%1 files have no '%2' command")
                                  .arg(target.extension, arguments.verb));
