@@ -48,8 +48,8 @@ double secondsSince(Clock::time_point start) {
 double cpuSeconds(int who = RUSAGE_SELF) {
     rusage usage{};
     getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long residentKilobytes() {
@@ -206,7 +206,7 @@ std::vector<std::uint8_t> typicalFile(int seconds) {
 }
 
 QString writeFile(const QString& name, const std::vector<std::uint8_t>& bytes) {
-    const QString path = workFolder + "/" + name;
+    QString path = workFolder + "/" + name;
     quavero::fixtures::writeFile(path.toStdString(), bytes);
     return path;
 }

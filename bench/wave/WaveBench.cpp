@@ -64,6 +64,7 @@ double runAndMeasure(const std::vector<std::string>& arguments) {
     const pid_t child = fork();
     if (child == 0) {
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
         }
@@ -547,7 +548,7 @@ void seekSection() {
                 random() % static_cast<std::uint32_t>(source->lengthFrames()));
             const auto start = Clock::now();
             source->seekTo(target);
-            source->startPlaying(static_cast<std::uint64_t>(round + 1), AutoRewindMode::off);
+            source->startPlaying(static_cast<std::uint64_t>(round) + 1, AutoRewindMode::off);
             source->render(quavero::media::StereoFrames(
                                block.data(), quavero::media::ThreadedAudioOutput::blockFrames),
                            0);

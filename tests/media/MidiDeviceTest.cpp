@@ -46,7 +46,7 @@ public:
         }
     }
     QString midiFile(const QString& name, const std::vector<std::uint8_t>& bytes) {
-        const QString file = path(name);
+        QString file = path(name);
         writeBytes(file, bytes);
         return file;
     }
@@ -289,7 +289,7 @@ TEST_F(MidiDeviceTest, TheUsersSoundFontSettingIsUsed) {
     quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingOnly);
     quavero::media::setSoundFontSettingReader([&] {
         asked.push_back(system);
-        return system;
+        return system; // NOLINT(performance-no-automatic-move): a capture, which is never moved
     });
     MidiTrack track = millisecondTrack();
     track.endOfTrack(100);

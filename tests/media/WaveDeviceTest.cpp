@@ -25,8 +25,8 @@ namespace {
 
 class WaveDeviceTest : public ManualPlayerFixture {
 public:
-    QString sine(const QString& name, SineWave wave = {}) {
-        const QString file = path(name);
+    QString sine(const QString& name, const SineWave& wave = {}) {
+        QString file = path(name);
         writeSineWave(file, wave);
         return file;
     }

@@ -201,7 +201,8 @@ TEST_F(WaveSoundTest, NoSampleBeyondFullScaleReachesTheOutput) {
         std::vector<float> samples(static_cast<std::size_t>(frames * testCase.channels));
         for (int i = 0; i < frames; ++i) {
             for (int c = 0; c < testCase.channels; ++c) {
-                samples[static_cast<std::size_t>(i * testCase.channels + c)] =
+                samples[static_cast<std::size_t>(i) * static_cast<std::size_t>(testCase.channels) +
+                        static_cast<std::size_t>(c)] =
                     0.9f * static_cast<float>(std::sin(2 * M_PI * 440 * i / testCase.fileRate));
             }
         }

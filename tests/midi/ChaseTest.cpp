@@ -25,6 +25,7 @@ std::ostream& operator<<(std::ostream& out, const Short& m) {
 
 std::vector<Short> shortMessages(const std::vector<MidiMessage>& messages) {
     std::vector<Short> result;
+    result.reserve(messages.size());
     for (const MidiMessage& m : messages) {
         result.push_back({m.status, m.data1, m.data2});
     }

@@ -290,7 +290,8 @@ TEST(MalformedInput, EveryPrefixOfAFileIsHandled) {
     for (const Bytes& file : {richFile(), rmidFile({riffChunk("data", richFile())})}) {
         for (std::size_t size = 0; size <= file.size(); ++size) {
             SCOPED_TRACE(size);
-            auto result = MidiSequence::parse(Bytes(file.begin(), file.begin() + size));
+            auto result = MidiSequence::parse(
+                Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)));
             if (const auto* sequence = std::get_if<MidiSequence>(&result)) {
                 expectConsistent(*sequence);
             } else {

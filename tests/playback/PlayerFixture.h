@@ -30,12 +30,12 @@ protected:
 
     // A MIDI file of the given length in the fixture's folder.
     QString midi(const QString& name, std::int64_t lengthMilliseconds) {
-        const QString path = folder.filePath(name);
+        QString path = folder.filePath(name);
         quavero::testing::writeMidiFile(path, lengthMilliseconds);
         return path;
     }
     QString wave(const QString& name, std::int64_t lengthMilliseconds) {
-        const QString path = folder.filePath(name);
+        QString path = folder.filePath(name);
         quavero::testing::writeWaveFile(path, lengthMilliseconds);
         return path;
     }

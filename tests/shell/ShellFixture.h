@@ -62,7 +62,7 @@ protected:
     // A file of the given name (raw bytes, so that any name can be made) in "files"; a "/" in the
     // name makes folders on the way.
     QByteArray createFile(const QByteArray& name, const QByteArray& contents = "MThd") {
-        const QByteArray path = QFile::encodeName(files) + '/' + name;
+        QByteArray path = QFile::encodeName(files) + '/' + name;
         const qsizetype slash = name.lastIndexOf('/');
         if (slash > 0) {
             EXPECT_TRUE(QDir(files).mkpath(QFile::decodeName(name.left(slash))));

@@ -9,7 +9,9 @@
 #include <new>
 #include <unistd.h>
 
-// glibc's own allocator under its internal names; the hook adds its check and hands over.
+// glibc's own allocator under its internal names; the hook adds its check and hands over. The
+// names are glibc's, reserved as they are.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -17,6 +19,7 @@ void* __libc_realloc(void* pointer, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void* pointer);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
