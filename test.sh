@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Quavero needs, checks that every C++ file is formatted, builds the whole tree
-# with GCC (with the benchmarks) and with clang, warnings being errors in both, and runs all the
+# (the benchmarks too) with GCC and with clang, warnings being errors in both, and runs all the
 # tests of each build.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -8,8 +8,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bash "$here/scripts/install-deps.sh" test
 bash "$here/scripts/check-format.sh"
 
-strict=(-DQUAVERO_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
-bash "$here/scripts/build.sh" "$here/build-tests" "${strict[@]}" -DQUAVERO_BUILD_BENCH=ON
+strict=(-DQUAVERO_BUILD_TESTS=ON -DQUAVERO_BUILD_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+bash "$here/scripts/build.sh" "$here/build-tests" "${strict[@]}"
 bash "$here/scripts/build.sh" "$here/build-tests-clang" "${strict[@]}" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 
