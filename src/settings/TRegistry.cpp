@@ -39,6 +39,13 @@ bool TRegistry::isReadOnly() {
     return RegistryStore::shared()->isReadOnly();
 }
 
+void TRegistry::requireWritable(const QString& name) {
+    const std::shared_ptr<RegistryStore> store = RegistryStore::shared();
+    if (store->isReadOnly()) {
+        raiseFailedToSet(name, *store);
+    }
+}
+
 RegistryRoot TRegistry::storeRoot() const {
     switch (rootKey_) {
     case HKEY_CLASSES_ROOT:

@@ -33,6 +33,9 @@ public:
     // Whether the store takes no changes (its file cannot be written, or it was set so); its
     // keys can still be opened and read.
     static bool isReadOnly();
+    // Raises "Failed to set data for '<name>'", with the reason, when the store takes no changes:
+    // for a task that must not begin what it cannot finish.
+    static void requireWritable(const QString& name);
 
     // True when the key exists; opens nothing.
     bool KeyExists(const QString& path);

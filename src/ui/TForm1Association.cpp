@@ -25,8 +25,7 @@ FileTypeAssociation playerAssociation() {
 
 void TForm1::mnuOptAsClick() {
     // A store that cannot be written cannot take the association; say so before anything else.
-    if (TRegistry::isReadOnly())
-        throw ERegistryException(QStringLiteral("Failed to set data for ''"));
+    TRegistry::requireWritable(QString());
     const FileTypeAssociation association = playerAssociation();
     QStringList unrestored;
     bool associated = false;

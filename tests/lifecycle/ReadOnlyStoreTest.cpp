@@ -107,6 +107,12 @@ TEST_P(StoreOnAReadOnlyPlace, IsReadAndRefusesChangesNamingTheReason) {
     QString ready;
     std::unique_ptr<PlayerProcess> player = startScripted(unwritable.wrapper, &ready);
     EXPECT_TRUE(ready.contains("round=1 left=33 top=44")) << player->transcript();
+    player->send(QStringLiteral("associate"));
+    const std::optional<QString> refused = player->waitForLine(QStringLiteral("error:"));
+    EXPECT_TRUE(refused && refused->contains("Failed to set data for ''") &&
+                refused->contains(GetParam().reason))
+        << player->transcript();
+    player->waitForLine(QStringLiteral("done"));
     player->send(QStringLiteral("close"));
     const std::optional<QString> error = player->waitForLine(QStringLiteral("error:"));
     ASSERT_TRUE(error) << player->transcript();
