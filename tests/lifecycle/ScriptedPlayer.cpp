@@ -5,7 +5,8 @@
 //
 // Commands, one a line: "associate" (clicks Options, Associate), "cleanup" (chooses the cleanup
 // from the menu and presses its button; every box is answered OK), "round" (clicks the loop
-// option), "move X Y" (moves the window), "pause-saves" (from now on every value written stops
+// option), "move X Y" (moves the window), "about" (shows the About window, modally, saying
+// "modal" once it is up), "pause-saves" (from now on every value written stops
 // the process until a line "go" comes), "state", "close" (the window's close box).
 // It answers each command with a line "done ..." after the boxes it showed ("box: ...",
 // "error: ..."), and begins with "ready ..." once its message loop runs.
@@ -67,6 +68,9 @@ void obey(const QString& command, TForm1& window, TfrmDel& cleanup) {
         return;
     if (words[0] == QLatin1String("associate")) {
         window.mnuOptAs->trigger();
+    } else if (words[0] == QLatin1String("about")) {
+        QTimer::singleShot(0, &window, [] { say(QStringLiteral("modal")); });
+        window.mnuHelpAbout->trigger();
     } else if (words[0] == QLatin1String("round")) {
         window.mnuOptRound->trigger();
     } else if (words[0] == QLatin1String("move") && words.size() == 3) {

@@ -31,6 +31,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringPlayback, ::testing::Values(SIGTER
                              return std::string(sigabbrev_np(info.param));
                          });
 
+class SignalWithADialogOpen : public LifecycleFixture {};
+
+// As at a logout while the About window is open: its modal loop ends with the program's.
+TEST_F(SignalWithADialogOpen, StillClosesTheWindowAndSaves) {
+    writeString(HKEY_LOCAL_MACHINE, settingsKey, QStringLiteral("Path"), QStringLiteral("/old"));
+    std::unique_ptr<PlayerProcess> player = startScripted();
+    player->send(QStringLiteral("about"));
+    ASSERT_TRUE(player->waitForLine(QStringLiteral("modal"))) << player->transcript();
+    player->signal(SIGTERM);
+    expectCleanEnd(*player, "the player with the About window open");
+    EXPECT_EQ(setting(QStringLiteral("Path")), QString());
+}
+
 class SecondSignal : public LifecycleFixture {};
 
 // The first signal starts the close; while its save is held up, a second one ends the process
