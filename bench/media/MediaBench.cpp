@@ -559,7 +559,8 @@ void gainSection(double gainOverride) {
         }
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
-            inputs.push_back({name, QString::fromStdString(folder + "/" + name)});
+            inputs.push_back(
+                {name, QString::fromStdString(folder) + u'/' + QString::fromStdString(name)});
         }
     } else {
         std::printf("  (the shared corpus is absent: generated files only)\n");
@@ -598,9 +599,9 @@ void gainSection(double gainOverride) {
                                    ? 100.0 * static_cast<double>(limiter.framesReduced()) /
                                          static_cast<double>(limiter.framesOut())
                                    : 0;
-        std::printf("  %-48s %8.1f %9.1f %9.1f %8.1f %8.2f%%\n", name.c_str(), rendered / 1000.0,
-                    decibels(level.rms), decibels(level.rmsSounding), decibels(level.peak),
-                    limited);
+        std::printf("  %-48s %8.1f %9.1f %9.1f %8.1f %8.2f%%\n", name.c_str(),
+                    static_cast<double>(rendered) / 1000.0, decibels(level.rms),
+                    decibels(level.rmsSounding), decibels(level.peak), limited);
         if (name.find("stress") == std::string::npos) {
             worstTypicalPeak = std::max(worstTypicalPeak, decibels(level.peak));
         }

@@ -48,12 +48,12 @@ protected:
     }
 
     QString midi(const QString& name, std::int64_t lengthMilliseconds) {
-        const QString file = folder.filePath(name);
+        QString file = folder.filePath(name);
         quavero::testing::writeMidiFile(file, lengthMilliseconds);
         return file;
     }
     QString wave(const QString& name, std::int64_t lengthMilliseconds) {
-        const QString file = folder.filePath(name);
+        QString file = folder.filePath(name);
         quavero::testing::writeWaveFile(file, lengthMilliseconds);
         return file;
     }
