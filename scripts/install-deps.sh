@@ -16,11 +16,15 @@ case "$purpose" in
     # Python client, the tools that check and read the installed desktop files; a window manager
     # for the title-bar buttons.
     test) packages+=(libgtest-dev libgmock-dev xdotool clang-14 clang-format-14 libbenchmark-dev
-                     libsamplerate0-dev
+                     libsamplerate0-dev libxcb1-dev
                      dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
                      desktop-file-utils shared-mime-info xdg-utils
                      openbox wmctrl) ;;
-    bench) packages+=(libbenchmark-dev fluidsynth sox libsamplerate0-dev libgtest-dev libgmock-dev) ;;
+    # The benchmarks' peers (the fluidsynth command line, sox, mpv, paplay) and what the user-level
+    # benchmark runs them in: a private sound server, X server, window manager and session bus.
+    bench) packages+=(libbenchmark-dev fluidsynth sox libsamplerate0-dev libgtest-dev libgmock-dev
+                      libxcb1-dev pulseaudio pulseaudio-utils mpv openbox wmctrl xdotool
+                      dbus-daemon python3) ;;
 esac
 
 missing=()
