@@ -1,8 +1,10 @@
 // Writes the files the user-level benchmark plays into a folder: quavero_bench_files FOLDER
 // [NAME ...] (all when none is named). Every player of a comparison plays the same file.
+// quavero_bench_files --gain prints the synthesizer gain the player uses, for the peers.
 #include "fixtures/GeneralMidiPieces.h"
 #include "fixtures/Sine.h"
 #include "fixtures/WaveFile.h"
+#include "media/synth/Synthesizer.h"
 
 #include <cstdio>
 #include <exception>
@@ -50,6 +52,10 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: quavero_bench_files FOLDER [NAME ...]\n");
         return 2;
+    }
+    if (std::string(argv[1]) == "--gain") {
+        std::printf("%g\n", quavero::media::Synthesizer::gain);
+        return 0;
     }
     const std::filesystem::path folder = argv[1];
     std::vector<std::string> names(argv + 2, argv + argc);

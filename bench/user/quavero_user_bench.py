@@ -339,7 +339,9 @@ class Bench:
         self.rounds = arguments.rounds
         self.files = session.path("files")
         self.soundfont = next(os.path.realpath(p) for p in SOUNDFONTS if os.path.exists(p))
-        self.gain = arguments.gain
+        self.gain = arguments.gain or float(subprocess.run(
+            [os.path.join(HELPERS, "quavero_bench_files"), "--gain"], stdout=subprocess.PIPE,
+            text=True, check=True).stdout)
         self.period = arguments.fluidsynth_period
         self.rows = []
         subprocess.run([os.path.join(HELPERS, "quavero_bench_files"), self.files], check=True)
@@ -631,7 +633,8 @@ class Bench:
             note(f"  ours {sorted(round(v, 1) for v in results['ours'])} ms, reference "
                  f"{sorted(round(v, 1) for v in results['peer'])} ms")
             self.row("exec → main window mapped", median(results["ours"]),
-                     median(results["peer"]), "plain Qt, same widgets", "ms", "≤ 1.3 ×", "{:.1f}")
+                     median(results["peer"]), "plain Qt, same widgets", "ms", "≤ 1.3 ×",
+                     "{:.1f}")
         finally:
             probe.close()
 
@@ -680,8 +683,8 @@ def main():
     parser.add_argument("figures", nargs="*", metavar="FIGURE",
                         help="any of: " + " ".join(FIGURES))
     parser.add_argument("--rounds", type=int, default=5, help="pairs of runs (default 5)")
-    parser.add_argument("--gain", type=float, default=0.5,
-                        help="fluidsynth's gain, the synthesizer gain the player uses")
+    parser.add_argument("--gain", type=float,
+                        help="fluidsynth's gain (default: the synthesizer gain the player uses)")
     parser.add_argument("--fluidsynth-period", type=int, default=2205,
                         help="fluidsynth's audio.period-size in frames (default 2205: the 50 ms "
                              "our pulse output asks for at a time)")
@@ -701,8 +704,8 @@ def main():
     session = Session(arguments.keep)
     try:
         bench = Bench(session, arguments)
-        note(f"SoundFont {bench.soundfont}; {arguments.rounds} alternating rounds; sink "
-             f"{SINK} s16le {RATE} Hz; figures are medians")
+        note(f"SoundFont {bench.soundfont}, gain {bench.gain}; {arguments.rounds} alternating "
+             f"rounds; sink {SINK} s16le {RATE} Hz; figures are medians")
         for figure in arguments.figures or FIGURES:
             getattr(bench, figure.replace("-", "_"))()
         bench.table()
