@@ -1,5 +1,8 @@
 // Measures the media device end to end and prints a report. Sections can be chosen on the
 // command line: memory open seek render realtime onsets gain (default: all, in that order).
+// `quavero_media_bench render-file IN OUT FRAMES` is ours as a whole process for the render
+// section: IN through the device on the manual clock, FRAMES frames of raw float stereo to OUT.
+#include "fixtures/GeneralMidiPieces.h"
 #include "fixtures/MidiFile.h"
 #include "fixtures/Sine.h"
 #include "fixtures/WaveFile.h"
@@ -89,120 +92,15 @@ std::vector<std::uint8_t> midiBytes(std::vector<TimedEvent> events) {
     return quavero::fixtures::smfFile(0, 480, {track.endOfTrack()});
 }
 
-// About `count` events: notes on all channels, a program change or a controller now and then.
-std::vector<std::uint8_t> manyEventsFile(std::int64_t count) {
-    std::vector<TimedEvent> events;
-    events.reserve(static_cast<std::size_t>(count));
-    std::mt19937 random(7);
-    std::uint32_t tick = 0;
-    while (static_cast<std::int64_t>(events.size()) + 2 < count) {
-        const int channel = static_cast<int>(random() % 16);
-        const int key = 36 + static_cast<int>(random() % 48);
-        switch (random() % 16) {
-        case 0:
-            events.push_back({tick,
-                              {static_cast<std::uint8_t>(0xC0 | channel),
-                               static_cast<std::uint8_t>(random() % 128)}});
-            break;
-        case 1:
-            events.push_back({tick,
-                              {static_cast<std::uint8_t>(0xB0 | channel), 7,
-                               static_cast<std::uint8_t>(random() % 128)}});
-            break;
-        default:
-            events.push_back(
-                {tick,
-                 {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(key), 90}});
-            events.push_back(
-                {tick + 40,
-                 {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(key), 0}});
-            break;
-        }
-        tick += random() % 4;
-    }
-    return midiBytes(std::move(events));
-}
+using quavero::fixtures::allProgramsFile;
+using quavero::fixtures::manyEventsFile;
 
-// A dense General MIDI piece: 15 melodic channels in chords plus drums, `seconds` long.
 std::vector<std::uint8_t> denseFile(int seconds) {
-    std::vector<TimedEvent> events;
-    const int programs[16] = {0, 4, 24, 32, 40, 48, 52, 56, 61, 0, 65, 68, 73, 80, 88, 89};
-    for (int channel = 0; channel < 16; ++channel) {
-        if (channel != 9) {
-            events.push_back({0,
-                              {static_cast<std::uint8_t>(0xC0 | channel),
-                               static_cast<std::uint8_t>(programs[channel])}});
-        }
-    }
-    std::mt19937 random(11);
-    for (std::uint32_t tick = 0; tick < static_cast<std::uint32_t>(seconds) * 1000; tick += 125) {
-        for (int channel = 0; channel < 16; ++channel) {
-            if (channel == 9) {
-                const int drum = (tick / 125) % 2 ? 42 : 36;
-                events.push_back({tick, {0x99, static_cast<std::uint8_t>(drum), 100}});
-                events.push_back({tick + 60, {0x89, static_cast<std::uint8_t>(drum), 0}});
-                continue;
-            }
-            if ((tick / 125 + static_cast<std::uint32_t>(channel)) % 2 != 0) {
-                continue;
-            }
-            const int root = 48 + static_cast<int>(random() % 24);
-            for (int interval : {0, 4, 7}) {
-                events.push_back({tick,
-                                  {static_cast<std::uint8_t>(0x90 | channel),
-                                   static_cast<std::uint8_t>(root + interval), 80}});
-                events.push_back({tick + 240,
-                                  {static_cast<std::uint8_t>(0x80 | channel),
-                                   static_cast<std::uint8_t>(root + interval), 0}});
-            }
-        }
-    }
-    return midiBytes(std::move(events));
+    return quavero::fixtures::denseGeneralMidiFile(seconds);
 }
 
-// A typical General MIDI arrangement at 120 beats a minute: drums, bass, piano chords, a string
-// pad and a melody, at usual velocities.
 std::vector<std::uint8_t> typicalFile(int seconds) {
-    std::vector<TimedEvent> events = {{0, {0xC0, 33}},    {0, {0xC1, 0}},      {0, {0xC2, 48}},
-                                      {0, {0xC3, 73}},    {0, {0xB0, 7, 100}}, {0, {0xB1, 7, 90}},
-                                      {0, {0xB2, 7, 80}}, {0, {0xB3, 7, 100}}};
-    std::mt19937 random(23);
-    const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
-    for (std::uint32_t beat = 0; beat * 500 < static_cast<std::uint32_t>(seconds) * 1000; ++beat) {
-        const std::uint32_t tick = beat * 500;
-        const auto& chord = chords[(beat / 4) % 4];
-        // Drums: kick on 1 and 3, snare on 2 and 4, hi-hat on every eighth.
-        const std::uint8_t drum = beat % 2 ? 38 : 36;
-        events.push_back({tick, {0x99, drum, 100}});
-        events.push_back({tick + 100, {0x89, drum, 0}});
-        for (std::uint32_t eighth : {0u, 250u}) {
-            events.push_back({tick + eighth, {0x99, 42, 80}});
-            events.push_back({tick + eighth + 100, {0x89, 42, 0}});
-        }
-        // Bass: the chord's root, two octaves down, on every beat.
-        const auto bass = static_cast<std::uint8_t>(chord[0] - 24);
-        events.push_back({tick, {0x90, bass, 95}});
-        events.push_back({tick + 450, {0x80, bass, 0}});
-        // Piano: the chord on every beat.
-        for (int key : chord) {
-            events.push_back({tick, {0x91, static_cast<std::uint8_t>(key), 75}});
-            events.push_back({tick + 400, {0x81, static_cast<std::uint8_t>(key), 0}});
-        }
-        // Strings: the chord held over each bar.
-        if (beat % 4 == 0) {
-            for (int key : chord) {
-                events.push_back({tick, {0x92, static_cast<std::uint8_t>(key + 12), 70}});
-                events.push_back({tick + 1950, {0x82, static_cast<std::uint8_t>(key + 12), 0}});
-            }
-        }
-        // Melody: a flute line in eighths.
-        for (std::uint32_t eighth : {0u, 250u}) {
-            const auto key = static_cast<std::uint8_t>(chord[random() % 3] + 12);
-            events.push_back({tick + eighth, {0x93, key, 90}});
-            events.push_back({tick + eighth + 230, {0x83, key, 0}});
-        }
-    }
-    return midiBytes(std::move(events));
+    return quavero::fixtures::typicalGeneralMidiFile(seconds);
 }
 
 QString writeFile(const QString& name, const std::vector<std::uint8_t>& bytes) {
@@ -269,23 +167,36 @@ void memorySection() {
     QFile::remove(path);
 }
 
+// A generated file of about `count` events in `tracks` interleaved tracks, written once.
+QString eventsFile(std::int64_t count, int tracks) {
+    const QString name = QString("events-%1-%2.mid").arg(count).arg(tracks);
+    const QString path = workFolder + "/" + name;
+    return QFile::exists(path) ? path : writeFile(name, manyEventsFile(count, tracks));
+}
+
 void openSection() {
-    std::printf("\n== Open through TMediaPlayer (read, parse, set up), NullAudioOutput\n");
+    std::printf("\n== Open through TMediaPlayer (read, parse, merge the tracks, set up), "
+                "NullAudioOutput\n");
     auto output = std::make_shared<NullAudioOutput>(44100);
     for (std::int64_t count : {10'000LL, 1'000'000LL, 10'000'000LL}) {
-        const QString path = writeFile(QString("events-%1.mid").arg(count), manyEventsFile(count));
-        std::vector<double> times;
-        const int rounds = count >= 10'000'000 ? 3 : 7;
-        for (int round = 0; round < rounds; ++round) {
-            TMediaPlayer player(nullptr, output);
-            player.SetFileName(path);
-            const auto start = Clock::now();
-            player.Open();
-            times.push_back(secondsSince(start) * 1000);
+        for (int tracks : {1, 16}) {
+            const QString path = eventsFile(count, tracks);
+            std::vector<double> times;
+            const int rounds = count >= 10'000'000 ? 3 : 7;
+            for (int round = 0; round < rounds; ++round) {
+                TMediaPlayer player(nullptr, output);
+                player.SetFileName(path);
+                const auto start = Clock::now();
+                player.Open();
+                times.push_back(secondsSince(start) * 1000);
+            }
+            std::printf("  %9lld events in %2d track%s (%6.1f MB): median %9.2f ms\n",
+                        static_cast<long long>(count), tracks, tracks == 1 ? " " : "s",
+                        static_cast<double>(QFile(path).size()) / 1e6, median(times));
         }
-        std::printf("  %9lld events (%6.1f MB): median %9.2f ms\n", static_cast<long long>(count),
-                    static_cast<double>(QFile(path).size()) / 1e6, median(times));
     }
+    std::printf("  (the 10-million-event file against FluidSynth's own player, with peak memory: "
+                "scripts/bench.sh user -- open)\n");
     const std::string corpus =
         std::string(QUAVERO_CORPUS_DIR) + "/midi-jazz-soft/test-all-gm-sounds.mid";
     if (QFile::exists(QString::fromStdString(corpus))) {
@@ -312,65 +223,130 @@ void openSection() {
     std::printf("  a 10 s wave: median %.3f ms\n", median(times));
 }
 
+// Seeks at the device: TMediaPlayer::SetPosition, on the manual clock (the change runs in the
+// call) and on the real-time null output (the call waits until the render thread has applied
+// it, as it does on a sound device), at random places.
 void seekSection() {
-    std::printf(
-        "\n== Seek with chase at random places (manual clock: the chase runs in the call)\n");
+    std::printf("\n== Seek at the device (TMediaPlayer::SetPosition with chase, random places)\n");
     std::printf("  (the generated event files select all 128 programs on 16 channels at random)\n");
     std::vector<std::pair<std::string, QString>> files;
-    for (std::int64_t count : {10'000LL, 1'000'000LL, 10'000'000LL}) {
-        const QString name = QString("events-%1.mid").arg(count);
-        const QString path = workFolder + "/" + name;
-        if (!QFile::exists(path)) {
-            writeFile(name, manyEventsFile(count));
-        }
-        files.push_back({std::to_string(count) + " events", path});
-    }
+    for (std::int64_t count : {10'000LL, 1'000'000LL, 10'000'000LL})
+        files.push_back({std::to_string(count) + " events, 16 tracks", eventsFile(count, 16)});
+    files.push_back(
+        {"all 128 programs, 3.6 s", writeFile("all-programs.mid", allProgramsFile(400))});
     files.push_back(
         {"typical arrangement, 5 min", writeFile("typical-seek.mid", typicalFile(300))});
+    std::printf("  %-30s %25s %25s\n", "", "manual clock", "real-time null output");
     for (const auto& [label, path] : files) {
-        auto output = std::make_shared<ManualClockOutput>(44100);
-        TMediaPlayer player(nullptr, output);
-        player.SetFileName(path);
-        player.Open();
-        player.SetPosition(0); // the first use waits for the SoundFont; not counted
-        std::mt19937 random(5);
-        std::vector<double> times;
-        for (int round = 0; round < 50; ++round) {
-            const std::int64_t target =
-                static_cast<std::int64_t>(random() % static_cast<std::uint32_t>(player.Length()));
-            const auto start = Clock::now();
-            player.SetPosition(target);
-            times.push_back(secondsSince(start) * 1000);
+        std::vector<double> medians;
+        std::vector<double> worsts;
+        for (bool realTime : {false, true}) {
+            std::shared_ptr<quavero::media::AudioOutput> output;
+            if (realTime)
+                output = std::make_shared<NullAudioOutput>(44100);
+            else
+                output = std::make_shared<ManualClockOutput>(44100);
+            TMediaPlayer player(nullptr, output);
+            player.SetFileName(path);
+            player.Open();
+            player.SetPosition(0); // the first use waits for the SoundFont; not counted
+            std::mt19937 random(5);
+            std::vector<double> times;
+            for (int round = 0; round < 50; ++round) {
+                const std::int64_t target = static_cast<std::int64_t>(
+                    random() % static_cast<std::uint32_t>(player.Length()));
+                const auto start = Clock::now();
+                player.SetPosition(target);
+                times.push_back(secondsSince(start) * 1000);
+            }
+            medians.push_back(median(times));
+            worsts.push_back(*std::max_element(times.begin(), times.end()));
         }
-        std::printf("  %-28s median %.3f ms, worst %.3f ms\n", label.c_str(), median(times),
-                    *std::max_element(times.begin(), times.end()));
+        std::printf("  %-30s median %7.3f, worst %7.3f ms   median %7.3f, worst %7.3f ms\n",
+                    label.c_str(), medians[0], worsts[0], medians[1], worsts[1]);
     }
 }
 
-void renderSection() {
-    std::printf("\n== Rendering speed (seconds of audio per CPU second)\n");
-    const std::string soundFont = quavero::media::locateSoundFont();
-    const QString dense = writeFile("dense.mid", denseFile(60));
-    auto output = std::make_shared<ManualClockOutput>(44100);
+// Ours as a whole process, like fluidsynth -F: renders a MIDI file through the device on the
+// manual clock and writes `frames` frames of raw 32-bit float stereo.
+int renderFileMode(const char* input, const char* outputPath, std::int64_t frames) {
+    auto output = std::make_shared<ManualClockOutput>(44100, ManualClockOutput::Capture::on);
     TMediaPlayer player(nullptr, output);
-    player.SetFileName(dense);
+    player.SetFileName(QString::fromLocal8Bit(input));
     player.Open();
-    player.SetPosition(0);
-    const double audioSeconds = static_cast<double>(player.Length()) / 1000;
     player.Play();
-    const double cpuBefore = cpuSeconds();
-    output->advanceMilliseconds(player.Length());
-    const double ours = cpuSeconds() - cpuBefore;
-    std::printf("  dense GM file (%.0f s, 16 channels, chords and drums): ours %.1f x real time\n",
-                audioSeconds, audioSeconds / ours);
-    if (commandExists("fluidsynth")) {
-        const double theirs =
-            runAndMeasure("fluidsynth -ni -g 0.5 -r 44100 -F " + workFolder.toStdString() +
-                          "/dense-fluidsynth.wav " + soundFont + " " + dense.toStdString());
-        std::printf("  fluidsynth -ni -F (same file, SoundFont, gain and rate): %.1f x real time; "
-                    "ours/theirs %.2f\n",
-                    audioSeconds / theirs, theirs / ours);
+    std::FILE* out = std::fopen(outputPath, "wb");
+    if (out == nullptr)
+        return 1;
+    for (std::int64_t done = 0; done < frames; done += 44100) {
+        output->advanceFrames(std::min<std::int64_t>(44100, frames - done));
+        const std::vector<float> block = output->takeCapturedSamples();
+        std::fwrite(block.data(), sizeof(float), block.size(), out);
     }
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
+std::int64_t floatStereoFrames(const std::string& path) {
+    return static_cast<std::int64_t>(QFile(QString::fromStdString(path)).size()) / 8;
+}
+
+// Our render against fluidsynth -F, like for like: both whole processes (start, the SoundFont
+// with dynamic sample loading, the file, rendering, raw 32-bit float stereo to a file), the same
+// SoundFont, rate, gain, reverb and chorus, and the same number of frames (ours renders as many
+// as fluidsynth writes, its release tail included). Then the CPU per second of audio with the
+// start-up cancelled: the difference between a 60 s and a 10 s file over the 50 s between.
+void renderSection(const char* self) {
+    std::printf("\n== Rendering a dense MIDI file, ours against fluidsynth -F (whole processes, "
+                "CPU of each, medians of 5 alternating pairs)\n");
+    if (!commandExists("fluidsynth")) {
+        std::printf("  fluidsynth is not installed; skipped\n");
+        return;
+    }
+    const std::string soundFont = quavero::media::locateSoundFont();
+    const std::string folder = workFolder.toStdString();
+    struct Figures {
+        double ours = 0, theirs = 0, seconds = 0;
+    };
+    std::vector<Figures> byLength;
+    for (int length : {60, 10}) {
+        const std::string midi =
+            writeFile(QString("dense-%1.mid").arg(length), denseFile(length)).toStdString();
+        const std::string theirsOut = folder + "/dense-fluidsynth.raw";
+        const std::string theirsCommand =
+            "fluidsynth -ni -q -F " + theirsOut + " -T raw -O float -E little -r 44100 -g " +
+            std::to_string(quavero::media::Synthesizer::gain) +
+            " -R 1 -C 1 -o synth.dynamic-sample-loading=1 " + soundFont + " " + midi;
+        runAndMeasure(theirsCommand); // warms the caches and tells the length
+        const std::int64_t frames = floatStereoFrames(theirsOut);
+        const std::string oursOut = folder + "/dense-ours.raw";
+        const std::string oursCommand = std::string(self) + " render-file " + midi + " " + oursOut +
+                                        " " + std::to_string(frames);
+        runAndMeasure(oursCommand);
+        std::vector<double> ours;
+        std::vector<double> theirs;
+        for (int round = 0; round < 5; ++round) {
+            if (round % 2 == 0) {
+                ours.push_back(runAndMeasure(oursCommand));
+                theirs.push_back(runAndMeasure(theirsCommand));
+            } else {
+                theirs.push_back(runAndMeasure(theirsCommand));
+                ours.push_back(runAndMeasure(oursCommand));
+            }
+        }
+        const Figures figures{median(ours), median(theirs), static_cast<double>(frames) / 44100};
+        std::printf("  %2d s file, %.2f s of audio on both sides (ours wrote %.2f s): ours %.3f s, "
+                    "fluidsynth %.3f s of CPU; ratio %.2f\n",
+                    length, figures.seconds,
+                    static_cast<double>(floatStereoFrames(oursOut)) / 44100, figures.ours,
+                    figures.theirs, figures.ours / figures.theirs);
+        byLength.push_back(figures);
+    }
+    const double audio = byLength[0].seconds - byLength[1].seconds;
+    const double ours = (byLength[0].ours - byLength[1].ours) / audio;
+    const double theirs = (byLength[0].theirs - byLength[1].theirs) / audio;
+    std::printf("  per second of audio, start-up cancelled: ours %.4f s, fluidsynth %.4f s; "
+                "ratio %.2f\n",
+                ours, theirs, ours / theirs);
     // The wave path's conversion and decoding, beside sox, are in quavero_wave_bench.
 }
 
@@ -481,8 +457,9 @@ void onsetsSection() {
     output->advanceMilliseconds(player.Length());
     const std::vector<float> ours = output->takeCapturedSamples();
     const std::string theirsPath = workFolder.toStdString() + "/onsets-fluidsynth.wav";
-    runAndMeasure("fluidsynth -ni -g 0.5 -r 44100 -F " + theirsPath + " " +
-                  quavero::media::locateSoundFont() + " " + file.toStdString());
+    runAndMeasure("fluidsynth -ni -g " + std::to_string(quavero::media::Synthesizer::gain) +
+                  " -r 44100 -F " + theirsPath + " " + quavero::media::locateSoundFont() + " " +
+                  file.toStdString());
     int rate = 44100;
     const std::vector<float> theirs = readWave(theirsPath, rate);
     double largest = 0;
@@ -614,6 +591,8 @@ void gainSection(double gainOverride) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    if (argc == 5 && std::string(argv[1]) == "render-file")
+        return renderFileMode(argv[2], argv[3], std::stoll(argv[4]));
     QTemporaryDir folder;
     workFolder = folder.path();
     std::set<std::string> chosen;
@@ -639,7 +618,7 @@ int main(int argc, char** argv) {
     if (wanted("seek"))
         seekSection();
     if (wanted("render"))
-        renderSection();
+        renderSection(argv[0]);
     if (wanted("realtime"))
         realtimeSection();
     if (wanted("onsets"))
