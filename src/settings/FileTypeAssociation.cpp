@@ -31,20 +31,6 @@ std::array<Verb, 2> verbsOf(const QString& extension) {
     throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
 }
 
-// The file type an extension names in the class branch; empty when it names none, or one
-// without a key. An empty name would be the root of the class branch itself.
-QString typeOf(const QString& extension) {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_CLASSES_ROOT);
-    if (!registry.OpenKey(extension, false))
-        return {};
-    const QString type = registry.ReadString(QString());
-    registry.CloseKey();
-    if (type.isEmpty() || !registry.KeyExists(type))
-        return {};
-    return type;
-}
-
 // The default value of a key of the class branch; none when the key is missing.
 std::optional<QString> readDefault(const QString& path) {
     TRegistry registry;
@@ -70,6 +56,23 @@ FileTypeAssociation::FileTypeAssociation(QString programPath)
 const QStringList& FileTypeAssociation::extensions() {
     static const QStringList associated{QStringLiteral(".wav"), QStringLiteral(".mid")};
     return associated;
+}
+
+QString FileTypeAssociation::typeOf(const QString& extension) {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CLASSES_ROOT);
+    if (!registry.OpenKey(extension, false))
+        return {};
+    const QString type = registry.ReadString(QString());
+    registry.CloseKey();
+    // An empty name would be the root of the class branch itself.
+    if (type.isEmpty() || !registry.KeyExists(type))
+        return {};
+    return type;
+}
+
+std::optional<QString> FileTypeAssociation::openCommandOf(const QString& type) {
+    return readDefault(type + openCommandKey);
 }
 
 QString FileTypeAssociation::openCommand() const {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace quavero::settings {
 
@@ -28,8 +29,15 @@ public:
     // programPath: the program's file, to which the commands hand the files.
     explicit FileTypeAssociation(QString programPath);
 
+    const QString& programPath() const { return programPath_; }
+
     // ".wav" and ".mid"; ".rmi" keeps whatever association it has.
     static const QStringList& extensions();
+    // The file type an extension names in the class branch; empty where it names none, or one
+    // without a key.
+    static QString typeOf(const QString& extension);
+    // The command of a type's open verb; none where its command key is missing.
+    static std::optional<QString> openCommandOf(const QString& type);
 
     // The program quoted, a blank and the quoted file placeholder.
     QString openCommand() const;

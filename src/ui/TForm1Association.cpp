@@ -1,6 +1,8 @@
 // The file-type association of ".wav" and ".mid", and the registry cleanup before the player is
 // removed. Nothing the user had before may be lost on the way, whatever fails, and the check
 // mark follows what the class branch holds.
+#include "freedesktop/EDesktopFileError.h"
+#include "settings/DesktopAssociation.h"
 #include "settings/ERegistryException.h"
 #include "settings/FileTypeAssociation.h"
 #include "settings/RegistryTransaction.h"
@@ -15,10 +17,11 @@
 
 namespace {
 
+using quavero::settings::DesktopAssociation;
 using quavero::settings::FileTypeAssociation;
 
-FileTypeAssociation playerAssociation() {
-    return FileTypeAssociation(QCoreApplication::applicationFilePath());
+DesktopAssociation playerAssociation() {
+    return DesktopAssociation::ofProgram(QCoreApplication::applicationFilePath());
 }
 
 } // namespace
@@ -26,26 +29,41 @@ FileTypeAssociation playerAssociation() {
 void TForm1::mnuOptAsClick() {
     // A store that cannot be written cannot take the association; say so before anything else.
     TRegistry::requireWritable(QString());
-    const FileTypeAssociation association = playerAssociation();
+    const DesktopAssociation desktop = playerAssociation();
     QStringList unrestored;
     bool associated = false;
     {
         // The writes of one click, the flag that tells the next click's direction among them, are
         // made all together or not at all: a failure part-way leaves the class branch, the saved
-        // commands and the flag as they were, and another player never sees them disagree.
+        // commands and the flag as they were, and another player never sees them disagree. The
+        // desktop's files are part of it: they are written last, and put back where the store
+        // cannot make its part durable.
         quavero::settings::RegistryTransaction transaction;
+        desktop.reflectDesktop();
         for (const QString& extension : FileTypeAssociation::extensions()) {
             if (!Asso(extension))
                 unrestored.append(extension);
         }
-        associated =
-            FileTypeAssociation::inForce(association.classBranchState(), !mnuOptAs->Checked());
+        associated = FileTypeAssociation::inForce(desktop.association().classBranchState(),
+                                                  !mnuOptAs->Checked());
         TRegistry settings;
         settings.SetRootKey(quavero::settings::settingsRoot);
         // After the cleanup removed the key in this run, there is no flag to keep.
         if (settings.OpenKey(quavero::settings::settingsKeyPath, false))
             settings.WriteBool(QStringLiteral("As"), associated);
-        transaction.commit();
+        DesktopAssociation::Change change = desktop.followClassBranch();
+        try {
+            transaction.commit();
+        } catch (const ERegistryException&) {
+            try {
+                change.undo();
+            } catch (const EDesktopFileError&) {
+                // The store's failure is the one to tell: the desktop's files it could not
+                // put back name the program, which works.
+            }
+            throw;
+        }
+        change.announce();
     }
     mnuOptAs->SetChecked(associated);
     if (!unrestored.isEmpty())
@@ -53,7 +71,7 @@ void TForm1::mnuOptAsClick() {
 }
 
 bool TForm1::Asso(const QString& extension) {
-    const FileTypeAssociation association = playerAssociation();
+    const FileTypeAssociation association = playerAssociation().association();
     if (!mnuOptAs->Checked()) {
         association.associate(extension);
         return true;
@@ -72,13 +90,12 @@ void TForm1::mnuOptDelClick() {
 bool TfrmDel::restoreAssociation() {
     if (!Form1)
         return true;
-    const FileTypeAssociation association = playerAssociation();
-    const auto namesPlayer = [&] {
-        return association.classBranchState() ==
-               FileTypeAssociation::ClassBranchState::NamesProgram;
+    const DesktopAssociation desktop = playerAssociation();
+    const auto namesPlayer = [](FileTypeAssociation::ClassBranchState state) {
+        return state == FileTypeAssociation::ClassBranchState::NamesProgram;
     };
     // Whatever the check mark says: a stale one must neither skip the restore nor repeat it.
-    Form1->mnuOptAs->SetChecked(namesPlayer());
+    Form1->mnuOptAs->SetChecked(namesPlayer(desktop.reflectedState()));
     if (!Form1->mnuOptAs->Checked())
         return true;
     try {
@@ -87,7 +104,7 @@ bool TfrmDel::restoreAssociation() {
         Application->HandleException(std::current_exception());
     }
     // Restored only once no command of the class branch starts the player any more.
-    return !namesPlayer();
+    return !namesPlayer(desktop.association().classBranchState());
 }
 
 void TfrmDel::btnRegistryClick() {

@@ -1,4 +1,5 @@
 // The settings of the main window: loaded while it is created, saved whenever it closes.
+#include "settings/DesktopAssociation.h"
 #include "settings/FileTypeAssociation.h"
 #include "settings/RegistryTransaction.h"
 #include "settings/SettingsKey.h"
@@ -12,10 +13,13 @@ namespace {
 using quavero::settings::FileTypeAssociation;
 using quavero::settings::settingsKeyPath;
 
-// Whether the association is in force: the class branch decides wherever it tells anything.
+// Whether the association is in force: the class branch, once it reflects the desktop, decides
+// wherever it tells anything.
 bool associationInForce(bool flag) {
     return FileTypeAssociation::inForce(
-        FileTypeAssociation(QCoreApplication::applicationFilePath()).classBranchState(), flag);
+        quavero::settings::DesktopAssociation::ofProgram(QCoreApplication::applicationFilePath())
+            .reflectedState(),
+        flag);
 }
 
 } // namespace

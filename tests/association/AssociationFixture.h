@@ -8,6 +8,7 @@
 #include "ui/TfrmDel.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -81,12 +82,23 @@ inline QString dump(HKEY root, const QString& path) {
     return text;
 }
 
+// Takes the private desktop of the tests back to nothing: no defaults, no desktop entries.
+inline void clearDesktop() {
+    for (const char* folder : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
+        QDir(qEnvironmentVariable(folder)).removeRecursively();
+    QDir configHome(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    for (const QString& list :
+         configHome.entryList({QStringLiteral("*mimeapps.list")}, QDir::AllEntries | QDir::System))
+        configHome.remove(list) || QDir(configHome.filePath(list)).removeRecursively();
+}
+
 // The main window and the cleanup dialog over a class branch with two types that have both
-// commands, and ".rmi" with a type of its own.
+// commands, and ".rmi" with a type of its own, on a desktop without defaults.
 class AssociationFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Application->clearTermination();
+        clearDesktop();
         quavero::settings::RegistryStore::shared()->setReadOnly(false);
         removeKey(HKEY_CLASSES_ROOT, QString());
         removeKey(HKEY_LOCAL_MACHINE, settingsKey);

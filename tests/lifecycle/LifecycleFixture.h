@@ -46,9 +46,15 @@ protected:
     }
     void TearDown() override { quavero::settings::RegistryStore::closeShared(); }
 
+    // The children's desktop is the test's own too: associating writes none of the user's
+    // files, and what the machine's desktop holds changes no test.
     QProcessEnvironment environment() const {
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
         variables.insert(QStringLiteral("XDG_CONFIG_HOME"), configuration);
+        variables.insert(QStringLiteral("XDG_CONFIG_DIRS"), temporary.path() + "/config-dirs");
+        variables.insert(QStringLiteral("XDG_DATA_HOME"), temporary.path() + "/data");
+        variables.insert(QStringLiteral("XDG_DATA_DIRS"), temporary.path() + "/data-dirs");
+        variables.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
         variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         variables.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
         return variables;

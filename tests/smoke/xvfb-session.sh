@@ -67,3 +67,5 @@ fi
 export DISPLAY=":$display"
 unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME="$work/config"
+# Associating writes the desktop's files of the user: these, never the real user's.
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_DIRS="$work/config-dirs"
