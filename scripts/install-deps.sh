@@ -13,12 +13,13 @@ packages=(
 )
 case "$purpose" in
     # The desktop's side of the tests: a private session bus, the accessibility bus and its
-    # Python client, the tools that check and read the installed desktop files; a window manager
-    # for the title-bar buttons.
+    # Python client, the tools that check and read the installed desktop files, xdg-utils (with
+    # file, which tells it a file's type) to read and open what the association writes; a window
+    # manager for the title-bar buttons.
     test) packages+=(libgtest-dev libgmock-dev xdotool clang-14 clang-format-14 libbenchmark-dev
                      libsamplerate0-dev libxcb1-dev
                      dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
-                     desktop-file-utils shared-mime-info xdg-utils
+                     desktop-file-utils shared-mime-info xdg-utils file
                      openbox wmctrl) ;;
     # The benchmarks' peers (the fluidsynth command line, sox, mpv, paplay) and what the user-level
     # benchmark runs them in: a private sound server, X server, window manager and session bus.
