@@ -26,11 +26,9 @@ void checkSequence(const MidiSequence& sequence) {
         require(message.timeMicros >= previous);
         require(message.timeMicros <= sequence.lengthMicros());
         previous = message.timeMicros;
-        require(message.status >= 0x80 && message.status <= 0xF0);
-        if (message.status == 0xF0) {
-            require(message.sysexLength > 0);
-            require(std::uint64_t{message.sysexOffset} + message.sysexLength <=
-                    sequence.sysexData().size());
+        require(message.status >= 0x80);
+        if (message.isSysex()) {
+            require(!sequence.sysexPayload(message).empty());
         } else {
             require(message.data1 < 0x80 && message.data2 < 0x80);
         }

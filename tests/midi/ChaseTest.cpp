@@ -260,13 +260,13 @@ TEST(ChaseCheckpoints, RebuildTheStateTheFileHadSetOnAModelSynthesizer) {
     std::size_t played = 0;
     for (const std::size_t index : indices) {
         for (; played < index; ++played) {
-            followsFile.send(messages[played], sequence.sysexData());
+            followsFile.send(messages[played], sequence.sysexPayload(messages[played]));
         }
         ModelSynthesizer afterSeek;
         for (const MidiMessage& message : sequence.chaseMessages(index)) {
             const std::uint8_t type = message.status & 0xF0;
             ASSERT_TRUE(type != 0x80 && type != 0x90 && type != 0xA0) << "a note in the chase";
-            afterSeek.send(message, sequence.sysexData());
+            afterSeek.send(message, sequence.sysexPayload(message));
         }
         ASSERT_TRUE(afterSeek == followsFile) << "state differs at index " << index;
     }

@@ -257,9 +257,8 @@ void expectConsistent(const MidiSequence& sequence) {
         ASSERT_GE(message.timeMicros, previous);
         ASSERT_LE(message.timeMicros, sequence.lengthMicros());
         previous = message.timeMicros;
-        if (message.status == 0xF0) {
-            ASSERT_LE(std::uint64_t{message.sysexOffset} + message.sysexLength,
-                      sequence.sysexData().size());
+        if (message.isSysex()) {
+            ASSERT_FALSE(sequence.sysexPayload(message).empty());
         }
     }
     const std::size_t middle = sequence.messages().size() / 2;

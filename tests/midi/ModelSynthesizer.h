@@ -17,9 +17,9 @@ class ModelSynthesizer {
 public:
     ModelSynthesizer() { reset(); }
 
-    void send(const MidiMessage& message, std::span<const std::uint8_t> sysexData) {
-        if (message.status == 0xF0) {
-            const auto payload = sysexData.subspan(message.sysexOffset, message.sysexLength);
+    // payload: a SysEx message's bytes.
+    void send(const MidiMessage& message, std::span<const std::uint8_t> payload) {
+        if (message.isSysex()) {
             // GM System On, the only reset the generated files use, undoes everything before,
             // SysEx settings included.
             if (payload.size() >= 4 && payload[0] == 0x7E && payload[2] == 0x09 &&

@@ -38,8 +38,8 @@ inline std::vector<TimedNote> noteOns(const MidiSequence& sequence) {
 }
 
 inline Bytes sysexPayload(const MidiSequence& sequence, const MidiMessage& message) {
-    const auto begin = sequence.sysexData().begin() + message.sysexOffset;
-    return {begin, begin + message.sysexLength};
+    const auto payload = sequence.sysexPayload(message);
+    return {payload.begin(), payload.end()};
 }
 
 } // namespace quavero::midi::test

@@ -33,7 +33,7 @@ constexpr std::uint16_t nonRegisteredFlag = 0x4000;
 constexpr std::uint32_t parameterKeyBase = 0x80000;
 
 MidiMessage channelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-    return {0, status, data1, data2, 0, 0};
+    return {0, status, data1, data2};
 }
 
 } // namespace
@@ -60,12 +60,9 @@ bool ChaseState::isResetSysex(std::span<const std::uint8_t> payload) {
 }
 
 void ChaseState::apply(const MidiMessage& message, std::uint32_t index,
-                       std::span<const std::uint8_t> sysexData) {
-    if (message.status == 0xF0) {
-        const std::size_t offset = std::min<std::size_t>(message.sysexOffset, sysexData.size());
-        const std::size_t length =
-            std::min<std::size_t>(message.sysexLength, sysexData.size() - offset);
-        if (isResetSysex(sysexData.subspan(offset, length))) {
+                       std::span<const std::uint8_t> sysexPayload) {
+    if (message.isSysex()) {
+        if (isResetSysex(sysexPayload)) {
             // Everything set before is gone; marking it so costs nothing, unlike clearing it,
             // which matters for files that send resets over and over.
             liveFrom_ = index + 1;

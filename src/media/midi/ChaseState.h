@@ -45,9 +45,9 @@ public:
 
     ChaseState();
 
-    // index: the message's position in the sequence; sysexData: the sequence's SysEx bytes.
+    // index: the message's position in the sequence; sysexPayload: a SysEx message's bytes.
     void apply(const MidiMessage& message, std::uint32_t index,
-               std::span<const std::uint8_t> sysexData);
+               std::span<const std::uint8_t> sysexPayload = {});
 
     // Appends the messages that restore this state, in no particular order (see OrderedMessage).
     void collect(std::vector<OrderedMessage>& out) const;

@@ -100,6 +100,15 @@ bool nextTrackRightAfter(std::span<const std::uint8_t> smf, const TrackSummary& 
     }
     return chunkPastTheFile || !looksLikeChunkId(smf, declaredEnd);
 }
+// The first "MTrk" at or after position; smf.size() when there is none.
+std::size_t findTrackTag(std::span<const std::uint8_t> smf, std::size_t position) {
+    const std::string_view trackTag = "MTrk";
+    const auto found = std::search(
+        smf.begin() + static_cast<std::ptrdiff_t>(position), smf.end(), trackTag.begin(),
+        trackTag.end(), [](std::uint8_t b, char t) { return b == static_cast<std::uint8_t>(t); });
+    return static_cast<std::size_t>(found - smf.begin());
+}
+
 } // namespace
 
 MidiFileReader::MidiFileReader(std::span<const std::uint8_t> bytes, const ParseLimits& limits)
@@ -175,6 +184,31 @@ std::variant<MidiFileReader::ByteRange, ParseError> MidiFileReader::findRiffMidi
 std::variant<MidiSequence, ParseError> MidiFileReader::readStandardFile(ByteRange range) {
     const std::span<const std::uint8_t> smf = bytes_.subspan(range.begin, range.end - range.begin);
     const std::size_t base = range.begin;
+    MidiSequence sequence;
+    auto header = readHeader(smf, base, sequence);
+    if (auto* failure = std::get_if<ParseError>(&header)) {
+        return std::move(*failure);
+    }
+    const std::size_t headerLength = std::get<std::size_t>(header);
+    const std::vector<TrackChunk> tracks = findTracks(smf, base, headerLength, sequence);
+    if (tracks.empty()) {
+        const bool nothingAfterHeader =
+            smf.size() - (chunkHeaderSize + headerLength) < chunkHeaderSize;
+        if (sequence.declaredTrackCount_ > 0 && nothingAfterHeader) {
+            return error(ParseError::Kind::Truncated, base + smf.size(),
+                         "The MIDI file ends after its header: its tracks are missing");
+        }
+        return error(ParseError::Kind::NoTracks, base + smf.size(), "The MIDI file has no tracks");
+    }
+    if (auto failure = readTracks(smf, base, tracks, sequence)) {
+        return std::move(*failure);
+    }
+    return sequence;
+}
+
+std::variant<std::size_t, ParseError> MidiFileReader::readHeader(std::span<const std::uint8_t> smf,
+                                                                 std::size_t base,
+                                                                 MidiSequence& sequence) const {
     if (smf.size() < chunkHeaderSize + smallestHeaderLength) {
         return error(ParseError::Kind::Truncated, base + smf.size(),
                      "The MIDI header is cut short at byte " + std::to_string(base + smf.size()));
@@ -190,9 +224,6 @@ std::variant<MidiSequence, ParseError> MidiFileReader::readStandardFile(ByteRang
                      headerDamage(base + 4, "its length of " + std::to_string(headerLength) +
                                                 " bytes runs past the end of the file"));
     }
-
-    MidiSequence sequence;
-    std::vector<ParseError>& warnings = sequence.warnings_;
     const int format = bigEndian16(smf, 8);
     if (format > 2) {
         return error(ParseError::Kind::BadHeader, base + 8,
@@ -226,200 +257,288 @@ std::variant<MidiSequence, ParseError> MidiFileReader::readStandardFile(ByteRang
         }
         timeDivision = {TimeDivision::Kind::TicksPerQuarterNote, division, 0, 0};
     }
+    return headerLength;
+}
 
-    std::vector<TempoChange> tempoChanges;
-    std::vector<std::size_t> trackEnds;
-    std::optional<ParseError> firstTrackError;
-    std::uint64_t startTick = 0;
-    std::uint64_t lastTick = 0;
-    int trackNumber = 0;
-    // Message indices are 32-bit in the chase state.
-    const std::size_t maxMessages =
-        std::min<std::size_t>(limits_.maxMessages, std::numeric_limits<std::uint32_t>::max() - 1);
-    // Every message takes at least two bytes of the file (a delta time and a data byte), so
-    // this is never too little; pages never written are never given memory.
-    sequence.messages_.reserve(std::min(smf.size() / 2, maxMessages));
-    TrackSink sink{sequence.messages_, sequence.sysexData_, tempoChanges, maxMessages};
-
+std::vector<MidiFileReader::TrackChunk>
+MidiFileReader::findTracks(std::span<const std::uint8_t> smf, std::size_t base,
+                           std::size_t headerLength, MidiSequence& sequence) const {
+    std::vector<TrackChunk> tracks;
+    std::vector<ParseError>& warnings = sequence.warnings_;
+    const auto tracksFound = [&] { return static_cast<int>(tracks.size()); };
     std::size_t position = chunkHeaderSize + headerLength;
     while (position + chunkHeaderSize <= smf.size()) {
         if (!looksLikeChunkId(smf, position)) {
             // A chunk length was wrong. While tracks are still missing, look for the next one.
-            const std::string_view trackTag = "MTrk";
-            const auto found =
-                sequence.declaredTrackCount_ > trackNumber
-                    ? std::search(
-                          smf.begin() + static_cast<std::ptrdiff_t>(position), smf.end(),
-                          trackTag.begin(), trackTag.end(),
-                          [](std::uint8_t b, char t) { return b == static_cast<std::uint8_t>(t); })
-                    : smf.end();
-            const std::size_t resume = static_cast<std::size_t>(found - smf.begin());
+            const auto found = sequence.declaredTrackCount_ > tracksFound()
+                                   ? findTrackTag(smf, position)
+                                   : smf.size();
             warnings.push_back({ParseError::Kind::BadTrack, base + position,
                                 "Unreadable data from byte " + std::to_string(base + position) +
-                                    " to byte " + std::to_string(base + resume) + " was skipped"});
-            if (found == smf.end()) {
+                                    " to byte " + std::to_string(base + found) + " was skipped"});
+            if (found == smf.size()) {
                 break;
             }
-            position = resume;
+            position = found;
             continue;
         }
         const std::size_t length = bigEndian32(smf, position + 4);
         const std::size_t dataBegin = position + chunkHeaderSize;
         const std::size_t available = smf.size() - dataBegin;
         if (hasTag(smf, position, "MTrk")) {
-            ++trackNumber;
+            const int number = tracksFound() + 1;
             if (length > available) {
                 warnings.push_back({ParseError::Kind::Truncated, base + position + 4,
-                                    "Track " + std::to_string(trackNumber) +
+                                    "Track " + std::to_string(number) +
                                         " is cut short: its chunk announces " +
                                         std::to_string(length) + " bytes, the file holds " +
                                         std::to_string(available)});
             }
             const std::size_t declaredEnd = dataBegin + std::min(length, available);
-            const std::size_t readEnd = trackEndBeyondChunk(smf, declaredEnd);
-            TrackReader reader(smf, dataBegin, readEnd, base, trackNumber,
-                               format == 2 ? startTick : 0, sink);
-            TrackSummary summary = reader.read();
-            if (summary.tooManyMessages) {
-                return error(ParseError::Kind::TooLarge, base + dataBegin,
-                             "The MIDI file has too many events (more than " +
-                                 std::to_string(maxMessages) + ")");
-            }
-            trackEnds.push_back(sequence.messages_.size());
-            lastTick = std::max(lastTick, summary.lastEventTick);
-            // Format 2 tracks are patterns played one after another.
-            startTick = summary.lastEventTick;
-            if (summary.error) {
-                if (!firstTrackError) {
-                    firstTrackError = summary.error;
+            TrackChunk track{dataBegin, declaredEnd, number};
+            // Where no chunk follows the one the chunk announces, its length may be wrong: its
+            // events tell where the track really ends (a rare case, worth reading twice).
+            if (declaredEnd < smf.size() && !looksLikeChunkId(smf, declaredEnd)) {
+                const std::size_t readEnd = trackEndBeyondChunk(smf, declaredEnd);
+                TrackReader reader(smf, dataBegin, readEnd, base, number, 0);
+                while (reader.front() != nullptr) {
+                    reader.pop();
                 }
-                warnings.push_back(*summary.error);
+                const TrackSummary& summary = reader.summary();
+                if (summary.stoppedAt > declaredEnd) {
+                    warnings.push_back({ParseError::Kind::BadTrack, base + position + 4,
+                                        "Track " + std::to_string(number) +
+                                            " goes on after the end its chunk announces (byte " +
+                                            std::to_string(base + declaredEnd) +
+                                            "); it was read to its End of Track at byte " +
+                                            std::to_string(base + readEnd)});
+                    track.end = readEnd;
+                    tracks.push_back(track);
+                    position = readEnd;
+                    continue;
+                }
+                if (nextTrackRightAfter(smf, summary, declaredEnd, length > available)) {
+                    warnings.push_back({ParseError::Kind::BadTrack, base + position + 4,
+                                        "Track " + std::to_string(number) +
+                                            " announces more bytes than it holds; the next track "
+                                            "follows its End of Track at byte " +
+                                            std::to_string(base + summary.stoppedAt)});
+                    tracks.push_back(track);
+                    position = summary.stoppedAt;
+                    continue;
+                }
             }
-            warnings.insert(warnings.end(), summary.warnings.begin(), summary.warnings.end());
-            if (summary.stoppedAt > declaredEnd) {
-                warnings.push_back({ParseError::Kind::BadTrack, base + position + 4,
-                                    "Track " + std::to_string(trackNumber) +
-                                        " goes on after the end its chunk announces (byte " +
-                                        std::to_string(base + declaredEnd) +
-                                        "); it was read to its End of Track at byte " +
-                                        std::to_string(base + readEnd)});
-                position = readEnd;
-                continue;
-            }
-            if (nextTrackRightAfter(smf, summary, declaredEnd, length > available)) {
-                warnings.push_back({ParseError::Kind::BadTrack, base + position + 4,
-                                    "Track " + std::to_string(trackNumber) +
-                                        " announces more bytes than it holds; the next track "
-                                        "follows its End of Track at byte " +
-                                        std::to_string(base + summary.stoppedAt)});
-                position = summary.stoppedAt;
-                continue;
-            }
+            tracks.push_back(track);
         }
         if (length > available) {
             break;
         }
         position = dataBegin + length;
     }
+    return tracks;
+}
 
-    if (trackNumber == 0) {
-        const bool nothingAfterHeader =
-            smf.size() - (chunkHeaderSize + headerLength) < chunkHeaderSize;
-        if (sequence.declaredTrackCount_ > 0 && nothingAfterHeader) {
-            return error(ParseError::Kind::Truncated, base + smf.size(),
-                         "The MIDI file ends after its header: its tracks are missing");
+namespace {
+
+// Where the merged messages go: the sequence's messages and SysEx bytes, with the times the
+// tempo changes met so far give, and the limits.
+class MessageWriter {
+public:
+    MessageWriter(std::vector<MidiMessage>& messages, std::vector<std::uint8_t>& sysexData,
+                  std::vector<MidiSequence::SysexRange>& sysexRanges, std::size_t maxMessages)
+        : messages_(messages), sysexData_(sysexData), sysexRanges_(sysexRanges),
+          maxMessages_(maxMessages) {}
+
+    // False once the sequence is full.
+    bool write(const TrackReader& reader, const TrackMessage& message, TempoMap& tempo);
+    std::size_t sysexCount() const { return sysexCount_; }
+
+private:
+    std::vector<MidiMessage>& messages_;
+    std::vector<std::uint8_t>& sysexData_;
+    std::vector<MidiSequence::SysexRange>& sysexRanges_;
+    std::size_t maxMessages_;
+    std::size_t sysexCount_ = 0;
+};
+
+bool MessageWriter::write(const TrackReader& reader, const TrackMessage& message, TempoMap& tempo) {
+    if (message.kind == TrackMessage::Kind::tempo) {
+        tempo.append({message.tick, message.length});
+        return true;
+    }
+    if (messages_.size() >= maxMessages_ || (message.kind == TrackMessage::Kind::sysex &&
+                                             sysexCount_ >= MidiSequence::maxSysexMessages)) {
+        return false;
+    }
+    const std::int64_t time = tempo.microsAtLatest(message.tick);
+    if (message.kind == TrackMessage::Kind::sysex) {
+        const std::span<const std::uint8_t> payload = reader.payload(message);
+        sysexRanges_.push_back({static_cast<std::uint32_t>(sysexData_.size()),
+                                static_cast<std::uint32_t>(payload.size())});
+        sysexData_.insert(sysexData_.end(), payload.begin(), payload.end());
+        messages_.push_back(MidiMessage::sysex(time, static_cast<std::uint32_t>(sysexCount_++)));
+        return true;
+    }
+    messages_.push_back({time, message.status, message.data1, message.data2});
+    return true;
+}
+
+} // namespace
+
+std::optional<ParseError> MidiFileReader::readTracks(std::span<const std::uint8_t> smf,
+                                                     std::size_t base,
+                                                     const std::vector<TrackChunk>& tracks,
+                                                     MidiSequence& sequence) const {
+    std::vector<ParseError>& warnings = sequence.warnings_;
+    const int format = sequence.format_;
+    // Message indices are 32-bit in the chase state.
+    const std::size_t maxMessages =
+        std::min<std::size_t>(limits_.maxMessages, std::numeric_limits<std::uint32_t>::max() - 1);
+    // Every message takes at least two bytes of the file (a delta time and a data byte), so
+    // this is never too little; pages never written are never given memory.
+    sequence.messages_.reserve(std::min(smf.size() / 2, maxMessages));
+    MessageWriter writer(sequence.messages_, sequence.sysexData_, sequence.sysexRanges_,
+                         maxMessages);
+    TempoMap tempo(sequence.timeDivision_, MidiSequence::maxTimeMicros);
+    std::uint64_t lastTick = 0;
+    std::optional<ParseError> firstTrackError;
+    auto collect = [&](const TrackReader& reader) {
+        const TrackSummary& summary = reader.summary();
+        lastTick = std::max(lastTick, summary.lastEventTick);
+        if (summary.error) {
+            if (!firstTrackError) {
+                firstTrackError = summary.error;
+            }
+            warnings.push_back(*summary.error);
         }
-        return error(ParseError::Kind::NoTracks, base + position, "The MIDI file has no tracks");
+        warnings.insert(warnings.end(), summary.warnings.begin(), summary.warnings.end());
+    };
+    auto tooLarge = [&](const TrackChunk& track) {
+        return error(ParseError::Kind::TooLarge, base + track.begin,
+                     writer.sysexCount() >= MidiSequence::maxSysexMessages
+                         ? "The MIDI file has too many SysEx messages (more than " +
+                               std::to_string(MidiSequence::maxSysexMessages) + ")"
+                         : "The MIDI file has too many events (more than " +
+                               std::to_string(maxMessages) + ")");
+    };
+    if (format == 2) {
+        // Format 2 tracks are patterns played one after another.
+        std::uint64_t startTick = 0;
+        for (const TrackChunk& track : tracks) {
+            TrackReader reader(smf, track.begin, track.end, base, track.number, startTick);
+            for (const TrackMessage* message; (message = reader.front()) != nullptr; reader.pop()) {
+                if (!writer.write(reader, *message, tempo)) {
+                    return tooLarge(track);
+                }
+            }
+            collect(reader);
+            startTick = reader.summary().lastEventTick;
+        }
+    } else {
+        // All tracks at once (a format 0 file with several as well), merged as they are read:
+        // the message due first goes next, at equal ticks the earlier track's, so that every
+        // track keeps its own order and nothing is held twice.
+        std::vector<TrackReader> readers;
+        readers.reserve(tracks.size());
+        for (const TrackChunk& track : tracks) {
+            readers.emplace_back(smf, track.begin, track.end, base, track.number, 0);
+        }
+        // A heap of the tracks by their next message, the earliest on top (at equal ticks the
+        // earlier track): taking from the top and putting the track back costs one sift down.
+        struct Next {
+            std::uint64_t tick;
+            std::size_t track;
+            bool before(const Next& other) const {
+                return tick != other.tick ? tick < other.tick : track < other.track;
+            }
+        };
+        std::vector<Next> heap;
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            if (const TrackMessage* message = readers[i].front()) {
+                heap.push_back({message->tick, i});
+            } else {
+                collect(readers[i]);
+            }
+        }
+        std::make_heap(heap.begin(), heap.end(),
+                       [](const Next& a, const Next& b) { return b.before(a); });
+        const auto siftDown = [&heap] {
+            const std::size_t size = heap.size();
+            const Next moving = heap[0];
+            std::size_t at = 0;
+            for (;;) {
+                std::size_t child = 2 * at + 1;
+                if (child >= size) {
+                    break;
+                }
+                if (child + 1 < size && heap[child + 1].before(heap[child])) {
+                    ++child;
+                }
+                if (!heap[child].before(moving)) {
+                    break;
+                }
+                heap[at] = heap[child];
+                at = child;
+            }
+            heap[at] = moving;
+        };
+        while (!heap.empty()) {
+            const std::size_t i = heap[0].track;
+            TrackReader& reader = readers[i];
+            // The earlier of the top's two children is the next track but this one.
+            const Next* rival = nullptr;
+            if (heap.size() > 1) {
+                rival = heap.size() > 2 && heap[2].before(heap[1]) ? &heap[2] : &heap[1];
+            }
+            // Take this track's messages for as long as they stay ahead of every other track's:
+            // tracks mostly hold long stretches that need no comparison with the others.
+            const TrackMessage* message = reader.front();
+            do {
+                if (!writer.write(reader, *message, tempo)) {
+                    return tooLarge(tracks[i]);
+                }
+                reader.pop();
+                message = reader.front();
+            } while (message != nullptr &&
+                     (rival == nullptr || Next{message->tick, i}.before(*rival)));
+            if (message == nullptr) {
+                collect(reader);
+                heap[0] = heap.back();
+                heap.pop_back();
+            } else {
+                heap[0] = {message->tick, i};
+            }
+            if (!heap.empty()) {
+                siftDown();
+            }
+        }
     }
     if (sequence.messages_.empty() && firstTrackError) {
         // Nothing at all is playable: the damage is the answer.
-        return std::move(*firstTrackError);
+        return firstTrackError;
     }
-    if (trackNumber != sequence.declaredTrackCount_) {
+    const int trackCount = static_cast<int>(tracks.size());
+    if (trackCount != sequence.declaredTrackCount_) {
         warnings.push_back({ParseError::Kind::BadHeader, base + 10,
                             "The MIDI header announces " +
                                 std::to_string(sequence.declaredTrackCount_) +
-                                " tracks, the file holds " + std::to_string(trackNumber)});
+                                " tracks, the file holds " + std::to_string(trackCount)});
     }
-    sequence.trackCount_ = trackNumber;
-    if (format == 0 && trackNumber > 1) {
+    sequence.trackCount_ = trackCount;
+    if (format == 0 && trackCount > 1) {
         warnings.push_back({ParseError::Kind::BadHeader, base + 8,
                             "A format 0 MIDI file has one track; its " +
-                                std::to_string(trackNumber) + " tracks are played together"});
+                                std::to_string(trackCount) + " tracks are played together"});
     }
-
-    // A format 0 file with several tracks is played as format 1: all tracks at once.
-    if (format != 2) {
-        mergeTracks(sequence.messages_, std::move(trackEnds));
-        std::stable_sort(
-            tempoChanges.begin(), tempoChanges.end(),
-            [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
-    }
-    const TempoMap tempoMap(timeDivision, tempoChanges, MidiSequence::maxTimeMicros);
-    TempoMap::Cursor cursor(tempoMap);
-    for (MidiMessage& message : sequence.messages_) {
-        message.timeMicros = cursor.microsAt(static_cast<std::uint64_t>(message.timeMicros));
-    }
-    sequence.lengthMicros_ = tempoMap.microsAt(lastTick);
+    sequence.lengthMicros_ = tempo.microsAt(lastTick);
     if (sequence.lengthMicros_ >= MidiSequence::maxTimeMicros) {
         warnings.push_back({ParseError::Kind::BadTrack, base,
-                            "The MIDI file lasts implausibly long; times past 12 days were cut "
-                            "to 12 days"});
+                            "The MIDI file lasts implausibly long; times past 6 days were cut "
+                            "to 6 days"});
     }
     sequence.buildCheckpoints();
     sequence.findProgramsUsed();
-    return sequence;
-}
-
-// Each track's messages are in tick order already: merge them in one pass, stably, so that at
-// equal ticks the earlier track comes first and each track keeps its own order.
-void MidiFileReader::mergeTracks(std::vector<MidiMessage>& messages,
-                                 std::vector<std::size_t> trackEnds) {
-    struct Run {
-        std::int64_t tick; // of the run's next message
-        std::size_t next;
-        std::size_t end;
-        std::size_t track;
-    };
-    std::vector<Run> runs;
-    std::size_t begin = 0;
-    for (std::size_t track = 0; track < trackEnds.size(); ++track) {
-        if (trackEnds[track] > begin) {
-            runs.push_back({messages[begin].timeMicros, begin, trackEnds[track], track});
-        }
-        begin = trackEnds[track];
-    }
-    if (runs.size() < 2) {
-        return;
-    }
-    const auto before = [](const Run& a, const Run& b) {
-        return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
-    };
-    // A heap of the runs with the earliest first.
-    const auto later = [&before](const Run& a, const Run& b) { return before(b, a); };
-    std::make_heap(runs.begin(), runs.end(), later);
-    std::vector<MidiMessage> merged(messages.size());
-    std::size_t written = 0;
-    while (!runs.empty()) {
-        std::pop_heap(runs.begin(), runs.end(), later);
-        Run& run = runs.back();
-        const Run* rival = runs.size() > 1 ? &runs.front() : nullptr;
-        // Copy from this run for as long as it stays ahead of every other: tracks mostly hold
-        // long stretches that need no comparison with the others.
-        do {
-            merged[written++] = messages[run.next++];
-            if (run.next == run.end) {
-                break;
-            }
-            run.tick = messages[run.next].timeMicros;
-        } while (rival == nullptr || before(run, *rival));
-        if (run.next == run.end) {
-            runs.pop_back();
-        } else {
-            std::push_heap(runs.begin(), runs.end(), later);
-        }
-    }
-    messages = std::move(merged);
+    return std::nullopt;
 }
 
 } // namespace quavero::midi

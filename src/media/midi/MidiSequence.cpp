@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 
 namespace quavero::midi {
 
@@ -19,6 +18,14 @@ constexpr std::size_t checkpointSpacing = 4096;
 std::variant<MidiSequence, ParseError> MidiSequence::parse(std::span<const std::uint8_t> bytes,
                                                            const ParseLimits& limits) {
     return MidiFileReader(bytes, limits).read();
+}
+
+std::span<const std::uint8_t> MidiSequence::sysexPayloadOf(std::uint32_t number) const {
+    if (number >= sysexRanges_.size()) {
+        return {};
+    }
+    const SysexRange& range = sysexRanges_[number];
+    return std::span(sysexData_).subspan(range.offset, range.length);
 }
 
 std::size_t MidiSequence::indexAtTime(std::int64_t micros) const {
@@ -48,14 +55,14 @@ void MidiSequence::buildCheckpoints() {
             }
         }
         const MidiMessage& message = messages_[index];
-        if (message.status == 0xF0) {
+        const std::span<const std::uint8_t> payload = sysexPayload(message);
+        if (message.isSysex()) {
             sysexMessageIndices_.push_back(static_cast<std::uint32_t>(index));
-            if (ChaseState::isResetSysex(
-                    std::span(sysexData_).subspan(message.sysexOffset, message.sysexLength))) {
+            if (ChaseState::isResetSysex(payload)) {
                 resetSysexIndices_.push_back(static_cast<std::uint32_t>(index));
             }
         }
-        state.apply(message, static_cast<std::uint32_t>(index), sysexData_);
+        state.apply(message, static_cast<std::uint32_t>(index), payload);
     }
 }
 
@@ -75,7 +82,8 @@ std::vector<MidiMessage> MidiSequence::chaseMessages(std::size_t index, ChaseRep
         replayFrom = nearest.messageIndex;
     }
     for (std::size_t position = replayFrom; position < index; ++position) {
-        state.apply(messages_[position], static_cast<std::uint32_t>(position), sysexData_);
+        state.apply(messages_[position], static_cast<std::uint32_t>(position),
+                    sysexPayload(messages_[position]));
     }
 
     std::vector<ChaseState::OrderedMessage> ordered;
@@ -109,7 +117,8 @@ std::vector<MidiMessage> MidiSequence::chaseMessages(std::size_t index, ChaseRep
 void MidiSequence::findProgramsUsed() {
     std::array<std::uint8_t, 16> bankMsb{};
     std::array<std::uint8_t, 16> bankLsb{};
-    std::unordered_set<std::uint32_t> seen;
+    // The banks already seen with each (channel, program): mostly one, so a short list each.
+    std::vector<std::vector<std::uint16_t>> banksSeen(16 * 128);
     programsUsed_.clear();
     drumChannelUsed_ = false;
     for (const MidiMessage& message : messages_) {
@@ -129,17 +138,16 @@ void MidiSequence::findProgramsUsed() {
             break;
         case 0xC0: {
             const ProgramUse use{bankMsb[channel], bankLsb[channel], message.data1, channel};
-            const std::uint32_t key = std::uint32_t{use.bankMsb} << 24 |
-                                      std::uint32_t{use.bankLsb} << 16 |
-                                      std::uint32_t{use.program} << 8 | use.channel;
-            if (seen.insert(key).second) {
+            auto& banks = banksSeen[std::size_t{channel} * 128 + use.program];
+            const auto bank = static_cast<std::uint16_t>(use.bankMsb << 8 | use.bankLsb);
+            if (std::find(banks.begin(), banks.end(), bank) == banks.end()) {
+                banks.push_back(bank);
                 programsUsed_.push_back(use);
             }
             break;
         }
         case 0xF0:
-            if (ChaseState::isResetSysex(
-                    std::span(sysexData_).subspan(message.sysexOffset, message.sysexLength))) {
+            if (ChaseState::isResetSysex(sysexPayload(message))) {
                 bankMsb.fill(0);
                 bankLsb.fill(0);
             }

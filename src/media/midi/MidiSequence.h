@@ -24,9 +24,12 @@ enum class ChaseReplay { FromNearestCheckpoint, FromStart };
 // It never changes once read: its const members may be called from several threads at once.
 class MidiSequence {
 public:
-    // No time goes beyond this (about 12.7 days): a damaged delta time cannot push the length
-    // out to centuries, and a time times any sample rate stays far inside 64 bits.
-    static constexpr std::int64_t maxTimeMicros = std::int64_t{1} << 40;
+    // No time goes beyond this (about 6.4 days, what a message's 40 bits hold): a damaged delta
+    // time cannot push the length out to centuries, and a time times any sample rate stays far
+    // inside 64 bits.
+    static constexpr std::int64_t maxTimeMicros = (std::int64_t{1} << 39) - 1;
+    // A message numbers its SysEx in 20 bits: a file with more is refused as too large.
+    static constexpr std::size_t maxSysexMessages = std::size_t{1} << 20;
 
     // Reads a standard MIDI file or a RIFF MIDI file (RMID), whatever the file's name says.
     // Never throws: returns the sequence, or the reason it cannot be played.
@@ -35,6 +38,18 @@ public:
 
     // Sorted by time; at equal times in file order, the tracks merged stably (track 0 first).
     const std::vector<MidiMessage>& messages() const { return messages_; }
+    // The bytes of a SysEx message (after F0, without a trailing F7); also of one from
+    // chaseMessages().
+    std::span<const std::uint8_t> sysexPayload(const MidiMessage& message) const {
+        return message.isSysex() ? sysexPayloadOf(message.sysexNumber())
+                                 : std::span<const std::uint8_t>();
+    }
+    // Where a SysEx's payload lies in sysexData().
+    struct SysexRange {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    // All SysEx payloads, one after another.
     const std::vector<std::uint8_t>& sysexData() const { return sysexData_; }
     // The time of the last event of any kind in any track, End of Track included.
     std::int64_t lengthMicros() const { return lengthMicros_; }
@@ -78,11 +93,13 @@ private:
     };
 
     MidiSequence() = default;
+    std::span<const std::uint8_t> sysexPayloadOf(std::uint32_t number) const;
     void buildCheckpoints();
     void findProgramsUsed();
 
     std::vector<MidiMessage> messages_;
     std::vector<std::uint8_t> sysexData_;
+    std::vector<SysexRange> sysexRanges_; // by SysEx number
     std::vector<std::uint32_t> sysexMessageIndices_;
     std::vector<std::uint32_t> resetSysexIndices_;
     std::vector<Checkpoint> checkpoints_;

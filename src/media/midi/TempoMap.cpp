@@ -6,8 +6,16 @@ namespace quavero::midi {
 
 TempoMap::TempoMap(const TimeDivision& division,
                    const std::vector<TempoChange>& changesSortedByTick, std::int64_t maxTimeMicros)
+    : TempoMap(division, maxTimeMicros) {
+    for (const TempoChange& change : changesSortedByTick) {
+        append(change);
+    }
+}
+
+TempoMap::TempoMap(const TimeDivision& division, std::int64_t maxTimeMicros)
     : maxTimeMicros_(maxTimeMicros) {
     if (division.kind == TimeDivision::Kind::SmpteFrames) {
+        smpte_ = true;
         // 29 stands for 29.97 frames per second: 30000 frames in 1001 seconds.
         if (division.framesPerSecond == 29) {
             denominator_ =
@@ -22,17 +30,22 @@ TempoMap::TempoMap(const TimeDivision& division,
     }
     denominator_ = static_cast<std::uint64_t>(division.ticksPerQuarterNote);
     segments_.push_back({0, 0, defaultMicrosPerQuarterNote});
-    for (const TempoChange& change : changesSortedByTick) {
-        Segment& last = segments_.back();
-        if (change.tick == last.startTick) {
-            // Several changes on one tick: the last one read is the one in force after it.
-            last.numeratorPerTick = change.microsPerQuarterNote;
-            continue;
-        }
-        const UInt128 start =
-            last.startNumerator + UInt128{change.tick - last.startTick} * last.numeratorPerTick;
-        segments_.push_back({change.tick, start, change.microsPerQuarterNote});
+}
+
+void TempoMap::append(const TempoChange& change) {
+    if (smpte_) {
+        return;
     }
+    // The time of the latest tick converted stays: a change acts from its own tick on.
+    Segment& last = segments_.back();
+    if (change.tick <= last.startTick) {
+        // Several changes on one tick: the last one read is the one in force after it.
+        last.numeratorPerTick = change.microsPerQuarterNote;
+        return;
+    }
+    const UInt128 start =
+        last.startNumerator + UInt128{change.tick - last.startTick} * last.numeratorPerTick;
+    segments_.push_back({change.tick, start, change.microsPerQuarterNote});
 }
 
 std::int64_t TempoMap::microsIn(const Segment& segment, std::uint64_t tick) const {

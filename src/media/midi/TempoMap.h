@@ -18,8 +18,23 @@ public:
     // With SMPTE division the tempo changes are ignored: every tick lasts the same.
     TempoMap(const TimeDivision& division, const std::vector<TempoChange>& changesSortedByTick,
              std::int64_t maxTimeMicros);
+    // One to which the changes are added as a reader meets them.
+    TempoMap(const TimeDivision& division, std::int64_t maxTimeMicros);
+
+    // A change at or after the tick of the last one added.
+    void append(const TempoChange& change);
 
     std::int64_t microsAt(std::uint64_t tick) const;
+    // The time of a tick at or after the last change added, without a search: for a reader
+    // that meets the changes and the events in tick order.
+    std::int64_t microsAtLatest(std::uint64_t tick) {
+        // Most events share their tick with the one before.
+        if (tick != latestTick_) {
+            latestTick_ = tick;
+            latestMicros_ = microsIn(segments_.back(), tick);
+        }
+        return latestMicros_;
+    }
 
     // Converts ticks that only grow, without a search per tick.
     class Cursor {
@@ -45,6 +60,9 @@ private:
 
     std::vector<Segment> segments_;
     std::uint64_t denominator_ = 1;
+    bool smpte_ = false;
+    std::uint64_t latestTick_ = 0;
+    std::int64_t latestMicros_ = 0; // of latestTick_ under the last segment
     std::int64_t maxTimeMicros_;
 };
 

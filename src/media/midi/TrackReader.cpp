@@ -41,73 +41,91 @@ std::string hexByte(std::uint8_t value) {
 } // namespace
 
 TrackReader::TrackReader(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
-                         std::size_t fileOffset, int trackNumber, std::uint64_t startTick,
-                         TrackSink sink)
+                         std::size_t fileOffset, int trackNumber, std::uint64_t startTick)
     : bytes_(bytes), position_(begin), end_(std::min(end, bytes.size())), fileOffset_(fileOffset),
-      trackNumber_(trackNumber), startTick_(startTick), sink_(sink) {}
+      trackNumber_(trackNumber), tick_(startTick) {
+    summary_.lastEventTick = startTick;
+}
 
-TrackSummary TrackReader::read() {
-    std::uint64_t tick = startTick_;
-    summary_.lastEventTick = startTick_;
-    while (!summary_.error && !summary_.tooManyMessages && !summary_.endOfTrackFound) {
-        if (position_ >= end_) {
-            // Sloppy writers leave out the End of Track; the chunk's end ends the track as well.
-            summary_.warnings.push_back(
-                {ParseError::Kind::Truncated, fileOffset_ + position_,
-                 "Track " + std::to_string(trackNumber_) +
-                     " has no End of Track event; it ends with its chunk at byte " +
-                     std::to_string(fileOffset_ + position_)});
-            break;
+void TrackReader::readUntilQueued() {
+    while (queued_ == 0) {
+        if (!readEvent()) {
+            finish();
+            return;
         }
-        const std::size_t deltaAt = position_;
-        const VariableLength delta = readVariableLength();
-        if (!delta.ok) {
-            break;
-        }
-        tick += delta.value;
-        if (position_ >= end_) {
-            fail(ParseError::Kind::Truncated, deltaAt,
-                 "the track ends between a delta time and its event");
-            break;
-        }
-        const std::uint8_t first = bytes_[position_];
-        bool ok = true;
-        if (first == metaEventStatus) {
-            ++position_;
-            ok = readMetaEvent(tick);
-        } else if (first == sysexStatus) {
-            ++position_;
-            ok = readSysexEvent(tick);
-        } else if (first == escapeStatus) {
-            ++position_;
-            ok = readEscapeEvent(tick);
-        } else if (first > sysexStatus) {
-            ++position_;
-            skipSystemMessage(first);
-        } else if ((first & 0x80) != 0) {
-            ++position_;
-            closeOpenSysex();
-            runningStatus_ = first;
-            ok = readChannelMessage(tick, first, position_ - 1);
-        } else if (runningStatus_ == 0) {
-            fail(ParseError::Kind::BadTrack, position_,
-                 "a data byte comes where a status byte belongs (running status with no status "
-                 "before it)");
-            break;
-        } else {
-            // Running status: the status of the previous channel message applies. Meta and
-            // SysEx events in between do not cancel it, as real files need.
-            closeOpenSysex();
-            ok = readChannelMessage(tick, runningStatus_, position_);
-        }
-        if (!ok) {
-            break;
-        }
-        summary_.lastEventTick = tick;
     }
+}
+
+std::span<const std::uint8_t> TrackReader::payload(const TrackMessage& message) const {
+    return std::span(payloads_).subspan(message.offset, message.length);
+}
+
+void TrackReader::finish() {
+    ended_ = true;
     closeOpenSysex();
     summary_.stoppedAt = position_;
-    return summary_;
+}
+
+bool TrackReader::readEvent() {
+    if (summary_.error || summary_.endOfTrackFound) {
+        return false;
+    }
+    if (position_ >= end_) {
+        // Sloppy writers leave out the End of Track; the chunk's end ends the track as well.
+        summary_.warnings.push_back(
+            {ParseError::Kind::Truncated, fileOffset_ + position_,
+             "Track " + std::to_string(trackNumber_) +
+                 " has no End of Track event; it ends with its chunk at byte " +
+                 std::to_string(fileOffset_ + position_)});
+        return false;
+    }
+    const std::size_t deltaAt = position_;
+    const VariableLength delta = readVariableLength();
+    if (!delta.ok) {
+        return false;
+    }
+    const std::uint64_t tick = tick_ + delta.value;
+    if (position_ >= end_) {
+        fail(ParseError::Kind::Truncated, deltaAt,
+             "the track ends between a delta time and its event");
+        return false;
+    }
+    const std::uint8_t first = bytes_[position_];
+    bool ok = true;
+    if (first == metaEventStatus) {
+        ++position_;
+        ok = readMetaEvent(tick);
+    } else if (first == sysexStatus) {
+        ++position_;
+        ok = readSysexEvent(tick);
+    } else if (first == escapeStatus) {
+        ++position_;
+        ok = readEscapeEvent(tick);
+    } else if (first > sysexStatus) {
+        ++position_;
+        skipSystemMessage(first);
+    } else if ((first & 0x80) != 0) {
+        ++position_;
+        closeOpenSysex();
+        runningStatus_ = first;
+        ok = readChannelMessage(tick, first, position_ - 1);
+    } else if (runningStatus_ == 0) {
+        fail(ParseError::Kind::BadTrack, position_,
+             "a data byte comes where a status byte belongs (running status with no status "
+             "before it)");
+        return false;
+    } else {
+        // Running status: the status of the previous channel message applies. Meta and
+        // SysEx events in between do not cancel it, as real files need.
+        closeOpenSysex();
+        ok = readChannelMessage(tick, runningStatus_, position_);
+    }
+    if (!ok) {
+        return false;
+    }
+    tick_ = tick;
+    summary_.lastEventTick = tick;
+    return !summary_.endOfTrackFound;
 }
 
 TrackReader::VariableLength TrackReader::readVariableLength() {
@@ -156,7 +174,11 @@ bool TrackReader::readMetaEvent(std::uint64_t tick) {
             (std::uint32_t{data[0]} << 16) | (std::uint32_t{data[1]} << 8) | data[2];
         // A tempo of zero would stop the clock for the rest of the file: it is ignored.
         if (microsPerQuarterNote > 0) {
-            sink_.tempoChanges.push_back({tick, microsPerQuarterNote});
+            TrackMessage change;
+            change.tick = tick;
+            change.kind = TrackMessage::Kind::tempo;
+            change.length = microsPerQuarterNote;
+            queue(change);
         }
     }
     return true;
@@ -165,9 +187,6 @@ bool TrackReader::readMetaEvent(std::uint64_t tick) {
 bool TrackReader::readSysexEvent(std::uint64_t tick) {
     const std::size_t eventAt = position_ - 1;
     closeOpenSysex();
-    if (summary_.tooManyMessages) {
-        return false;
-    }
     const VariableLength length = readVariableLength();
     if (!length.ok) {
         return false;
@@ -182,16 +201,13 @@ bool TrackReader::readSysexEvent(std::uint64_t tick) {
     position_ += length.value;
     const bool complete = !payload.empty() && payload.back() == escapeStatus;
     if (complete) {
-        payload = payload.first(payload.size() - 1);
+        queueSysex(tick, payload.first(payload.size() - 1));
+        return true;
     }
     sysexOpen_ = true;
     openSysexTick_ = tick;
-    openSysexStart_ = sink_.sysexData.size();
-    sink_.sysexData.insert(sink_.sysexData.end(), payload.begin(), payload.end());
-    if (complete) {
-        closeOpenSysex();
-    }
-    return !summary_.tooManyMessages;
+    openSysex_.assign(payload.begin(), payload.end());
+    return true;
 }
 
 bool TrackReader::readEscapeEvent(std::uint64_t tick) {
@@ -214,26 +230,26 @@ bool TrackReader::readEscapeEvent(std::uint64_t tick) {
         if (complete) {
             payload = payload.first(payload.size() - 1);
         }
-        sink_.sysexData.insert(sink_.sysexData.end(), payload.begin(), payload.end());
+        openSysex_.insert(openSysex_.end(), payload.begin(), payload.end());
         if (complete) {
             closeOpenSysex();
         }
     } else {
         unpackEscapedBytes(tick, payload);
     }
-    return !summary_.tooManyMessages;
+    return true;
 }
 
 // An escape holds bytes to be sent as they are: read them as the messages they are on a wire.
 void TrackReader::unpackEscapedBytes(std::uint64_t tick, std::span<const std::uint8_t> bytes) {
     std::size_t index = 0;
     std::uint8_t status = 0;
-    while (index < bytes.size() && !summary_.tooManyMessages) {
+    while (index < bytes.size()) {
         const std::uint8_t byte = bytes[index];
         if (byte == sysexStatus) {
             const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(index) + 1;
             const auto stop = std::find(begin, bytes.end(), escapeStatus);
-            appendSysexPayload({begin, stop}, tick);
+            queueSysex(tick, {begin, stop});
             index = static_cast<std::size_t>(stop - bytes.begin()) + 1;
             status = 0;
             continue;
@@ -266,8 +282,8 @@ void TrackReader::unpackEscapedBytes(std::uint64_t tick, std::span<const std::ui
             index += good; // the byte that broke the message is read again as a status
             continue;
         }
-        pushMessage({static_cast<std::int64_t>(tick), status, bytes[index],
-                     needed == 2 ? bytes[index + 1] : std::uint8_t{0}, 0, 0});
+        queue({tick, TrackMessage::Kind::channel, status, bytes[index],
+               needed == 2 ? bytes[index + 1] : std::uint8_t{0}, 0, 0});
         index += needed;
     }
 }
@@ -299,7 +315,8 @@ bool TrackReader::readChannelMessage(std::uint64_t tick, std::uint8_t status, st
         data1 = std::min<std::uint8_t>(data1, 0x7F);
         data2 = std::min<std::uint8_t>(data2, 0x7F);
     }
-    return pushMessage({static_cast<std::int64_t>(tick), status, data1, data2, 0, 0});
+    queue({tick, TrackMessage::Kind::channel, status, data1, data2, 0, 0});
+    return true;
 }
 
 void TrackReader::reportHighDataBytes(std::size_t at) {
@@ -337,31 +354,22 @@ void TrackReader::closeOpenSysex() {
         return;
     }
     sysexOpen_ = false;
-    const std::size_t length = sink_.sysexData.size() - openSysexStart_;
-    if (length > 0) {
-        pushMessage({static_cast<std::int64_t>(openSysexTick_), sysexStatus, 0, 0,
-                     static_cast<std::uint32_t>(openSysexStart_),
-                     static_cast<std::uint32_t>(length)});
-    }
+    queueSysex(openSysexTick_, openSysex_);
+    openSysex_.clear();
 }
 
-void TrackReader::appendSysexPayload(std::span<const std::uint8_t> payload, std::uint64_t tick) {
+void TrackReader::queueSysex(std::uint64_t tick, std::span<const std::uint8_t> payload) {
     if (payload.empty()) {
         return;
     }
-    const std::size_t start = sink_.sysexData.size();
-    sink_.sysexData.insert(sink_.sysexData.end(), payload.begin(), payload.end());
-    pushMessage({static_cast<std::int64_t>(tick), sysexStatus, 0, 0,
-                 static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(payload.size())});
-}
-
-bool TrackReader::pushMessage(const MidiMessage& message) {
-    if (sink_.messages.size() >= sink_.maxMessages) {
-        summary_.tooManyMessages = true;
-        return false;
-    }
-    sink_.messages.push_back(message);
-    return true;
+    TrackMessage message;
+    message.tick = tick;
+    message.kind = TrackMessage::Kind::sysex;
+    message.status = sysexStatus;
+    message.offset = static_cast<std::uint32_t>(payloads_.size());
+    message.length = static_cast<std::uint32_t>(payload.size());
+    payloads_.insert(payloads_.end(), payload.begin(), payload.end());
+    queue(message);
 }
 
 void TrackReader::fail(ParseError::Kind kind, std::size_t at, const std::string& what) {

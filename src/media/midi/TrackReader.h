@@ -1,25 +1,47 @@
 #pragma once
 
-#include "media/midi/TrackSink.h"
+#include "media/midi/TrackMessage.h"
 #include "media/midi/TrackSummary.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace quavero::midi {
 
-// Reads the events of one MTrk chunk. Every read is checked against the end of the chunk; a
-// bad event ends the track (keeping what came before), never the process.
+// Reads the events of one MTrk chunk, as far as the one asking needs them: the file reader reads
+// all the tracks of a file side by side and takes their messages in time order, so no track is
+// ever held whole in memory. Every read is checked against the end of the chunk; a bad event
+// ends the track (keeping what came before), never the process.
 class TrackReader {
 public:
     // bytes: the standard MIDI file; [begin, end): the track's data inside it; fileOffset: where
     // bytes[0] lies in the file, for the offsets in messages; trackNumber counts from 1.
     TrackReader(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
-                std::size_t fileOffset, int trackNumber, std::uint64_t startTick, TrackSink sink);
+                std::size_t fileOffset, int trackNumber, std::uint64_t startTick);
 
-    TrackSummary read();
+    // The track's next message, reading on as far as that takes; nullptr once the track has
+    // ended. It stays valid until pop().
+    const TrackMessage* front() {
+        if (head_ == queued_ && !ended_) {
+            readUntilQueued();
+        }
+        return head_ < queued_ ? &queue_[head_] : nullptr;
+    }
+    void pop() {
+        if (++head_ == queued_) {
+            queued_ = 0;
+            head_ = 0;
+            payloads_.clear();
+        }
+    }
+    // The bytes of a SysEx message from front(), valid until pop().
+    std::span<const std::uint8_t> payload(const TrackMessage& message) const;
+
+    // What reading found; complete once front() has given nullptr.
+    const TrackSummary& summary() const { return summary_; }
 
 private:
     struct VariableLength {
@@ -27,6 +49,10 @@ private:
         bool ok = false;
     };
 
+    // Reads events until one gives a message or the track ends.
+    void readUntilQueued();
+    // Reads one event; false when the track has ended.
+    bool readEvent();
     VariableLength readVariableLength();
     bool readMetaEvent(std::uint64_t tick);
     bool readSysexEvent(std::uint64_t tick);
@@ -36,25 +62,39 @@ private:
     void skipSystemMessage(std::uint8_t status);
     void unpackEscapedBytes(std::uint64_t tick, std::span<const std::uint8_t> bytes);
     void closeOpenSysex();
-    bool pushMessage(const MidiMessage& message);
-    void appendSysexPayload(std::span<const std::uint8_t> payload, std::uint64_t tick);
+    void queueSysex(std::uint64_t tick, std::span<const std::uint8_t> payload);
     void fail(ParseError::Kind kind, std::size_t at, const std::string& what);
+    void finish();
 
     std::span<const std::uint8_t> bytes_;
     std::size_t position_;
     std::size_t end_;
     std::size_t fileOffset_;
     int trackNumber_;
-    std::uint64_t startTick_;
-    TrackSink sink_;
+    std::uint64_t tick_;
     TrackSummary summary_;
+    bool ended_ = false;
     std::uint8_t runningStatus_ = 0;
+
+    void queue(const TrackMessage& message) {
+        if (queued_ == queue_.size()) {
+            queue_.resize(queue_.size() * 2);
+        }
+        queue_[queued_++] = message;
+    }
+
+    // Messages read but not yet taken (queue_[head_, queued_)), and the SysEx payloads they
+    // point into. Mostly one at a time; an escaped event may hold many.
+    std::vector<TrackMessage> queue_ = std::vector<TrackMessage>(8);
+    std::size_t queued_ = 0;
+    std::size_t head_ = 0;
+    std::vector<std::uint8_t> payloads_;
 
     // A SysEx sent in packets: an F0 event without its closing F7, continued by F7 events.
     // It becomes one message, at the time of its first packet, once it is complete.
     bool sysexOpen_ = false;
     std::uint64_t openSysexTick_ = 0;
-    std::size_t openSysexStart_ = 0;
+    std::vector<std::uint8_t> openSysex_;
     bool illegalBytesReported_ = false;
     bool highDataBytesReported_ = false;
 };

@@ -19,8 +19,6 @@ struct TrackSummary {
     std::optional<ParseError> error;
     // Damage that was stepped over without ending the track.
     std::vector<ParseError> warnings;
-    // Set when the sink is full: the whole file is refused, not only this track.
-    bool tooManyMessages = false;
 };
 
 } // namespace quavero::midi

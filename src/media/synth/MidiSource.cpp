@@ -162,12 +162,10 @@ void MidiSource::sendMessage(const midi::MidiMessage& message) {
         fluid_synth_pitch_bend(synth_, channel, message.data1 | (message.data2 << 7));
         break;
     case 0xF0: {
-        const auto& data = sequence_->sysexData();
-        if (message.sysexLength > 0 &&
-            static_cast<std::size_t>(message.sysexOffset) + message.sysexLength <= data.size()) {
-            fluid_synth_sysex(synth_,
-                              reinterpret_cast<const char*>(data.data() + message.sysexOffset),
-                              static_cast<int>(message.sysexLength), nullptr, nullptr, nullptr, 0);
+        const std::span<const std::uint8_t> payload = sequence_->sysexPayload(message);
+        if (!payload.empty()) {
+            fluid_synth_sysex(synth_, reinterpret_cast<const char*>(payload.data()),
+                              static_cast<int>(payload.size()), nullptr, nullptr, nullptr, 0);
         }
         break;
     }
