@@ -72,7 +72,7 @@ void ChaseState::apply(const MidiMessage& message, std::uint32_t index,
     Channel& channel = channels_[message.status & 0x0F];
     switch (message.status & 0xF0) {
     case controlChange:
-        applyController(channel, message.data1, message.data2, index);
+        applyController(channel, {message.data1, message.data2}, index);
         break;
     case programChange:
         // The bank selects in force now decide which instrument this program is.
@@ -92,14 +92,14 @@ void ChaseState::apply(const MidiMessage& message, std::uint32_t index,
     }
 }
 
-void ChaseState::applyController(Channel& channel, std::uint8_t controller, std::uint8_t value,
-                                 std::uint32_t index) {
+void ChaseState::applyController(Channel& channel, Control control, std::uint32_t index) {
+    const auto [controller, value] = control;
     switch (controller) {
     case dataEntryMsb:
     case dataEntryLsb:
     case dataIncrement:
     case dataDecrement:
-        applyDataEntry(channel, controller, value, index);
+        applyDataEntry(channel, control, index);
         break;
     case allSoundOff:
     case allNotesOff:
@@ -154,8 +154,8 @@ bool ChaseState::selectedParameter(const Channel& channel, std::uint16_t& key) c
     return true;
 }
 
-void ChaseState::applyDataEntry(Channel& channel, std::uint8_t controller, std::uint8_t value,
-                                std::uint32_t index) {
+void ChaseState::applyDataEntry(Channel& channel, Control control, std::uint32_t index) {
+    const auto [controller, value] = control;
     std::uint16_t key = 0;
     if (!selectedParameter(channel, key)) {
         return;

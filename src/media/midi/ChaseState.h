@@ -98,10 +98,14 @@ private:
         std::unordered_map<std::uint16_t, Parameter> parameters;
     };
 
-    void applyController(Channel& channel, std::uint8_t controller, std::uint8_t value,
-                         std::uint32_t index);
-    void applyDataEntry(Channel& channel, std::uint8_t controller, std::uint8_t value,
-                        std::uint32_t index);
+    // A control change's two data bytes.
+    struct Control {
+        std::uint8_t controller = 0;
+        std::uint8_t value = 0;
+    };
+
+    void applyController(Channel& channel, Control control, std::uint32_t index);
+    void applyDataEntry(Channel& channel, Control control, std::uint32_t index);
     bool selectedParameter(const Channel& channel, std::uint16_t& key) const;
     bool nonRegisteredSelectedLast(const Channel& channel) const;
     std::int64_t indexIfLive(const Slot& slot) const;

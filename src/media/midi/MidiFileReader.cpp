@@ -260,6 +260,9 @@ std::variant<std::size_t, ParseError> MidiFileReader::readHeader(std::span<const
     return headerLength;
 }
 
+// The file's offset, then the header's length: a swap misplaces every offset and track, which
+// the malformed-input tests' offsets show.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::vector<MidiFileReader::TrackChunk>
 MidiFileReader::findTracks(std::span<const std::uint8_t> smf, std::size_t base,
                            std::size_t headerLength, MidiSequence& sequence) const {
@@ -300,7 +303,9 @@ MidiFileReader::findTracks(std::span<const std::uint8_t> smf, std::size_t base,
             // events tell where the track really ends (a rare case, worth reading twice).
             if (declaredEnd < smf.size() && !looksLikeChunkId(smf, declaredEnd)) {
                 const std::size_t readEnd = trackEndBeyondChunk(smf, declaredEnd);
-                TrackReader reader(smf, dataBegin, readEnd, base, number, 0);
+                TrackReader reader(
+                    smf,
+                    {.begin = dataBegin, .end = readEnd, .fileOffset = base, .number = number});
                 while (reader.front() != nullptr) {
                     reader.pop();
                 }
@@ -425,7 +430,11 @@ std::optional<ParseError> MidiFileReader::readTracks(std::span<const std::uint8_
         // Format 2 tracks are patterns played one after another.
         std::uint64_t startTick = 0;
         for (const TrackChunk& track : tracks) {
-            TrackReader reader(smf, track.begin, track.end, base, track.number, startTick);
+            TrackReader reader(smf, {.begin = track.begin,
+                                     .end = track.end,
+                                     .fileOffset = base,
+                                     .number = track.number,
+                                     .startTick = startTick});
             for (const TrackMessage* message; (message = reader.front()) != nullptr; reader.pop()) {
                 if (!writer.write(reader, *message, tempo)) {
                     return tooLarge(track);
@@ -441,7 +450,10 @@ std::optional<ParseError> MidiFileReader::readTracks(std::span<const std::uint8_
         std::vector<TrackReader> readers;
         readers.reserve(tracks.size());
         for (const TrackChunk& track : tracks) {
-            readers.emplace_back(smf, track.begin, track.end, base, track.number, 0);
+            readers.emplace_back(smf, TrackReader::Chunk{.begin = track.begin,
+                                                         .end = track.end,
+                                                         .fileOffset = base,
+                                                         .number = track.number});
         }
         // A heap of the tracks by their next message, the earliest on top (at equal ticks the
         // earlier track): taking from the top and putting the track back costs one sift down.

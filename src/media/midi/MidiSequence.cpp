@@ -118,7 +118,7 @@ void MidiSequence::findProgramsUsed() {
     std::array<std::uint8_t, 16> bankMsb{};
     std::array<std::uint8_t, 16> bankLsb{};
     // The banks already seen with each (channel, program): mostly one, so a short list each.
-    std::vector<std::vector<std::uint16_t>> banksSeen(16 * 128);
+    std::vector<std::vector<std::uint16_t>> banksSeen(std::size_t{16} * 128);
     programsUsed_.clear();
     drumChannelUsed_ = false;
     for (const MidiMessage& message : messages_) {

@@ -31,8 +31,15 @@ bool looksLikeChunkId(std::span<const std::uint8_t> bytes, std::size_t at) {
                        [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; });
 }
 
-// Calls visit(at, dataBegin, size) for each chunk in [begin, end), as the MIDI data is found:
-// lengths past the end are cut, and an odd length is padded unless a chunk name follows at once.
+// A chunk: where its header is, where its data begins and how long that is.
+struct Chunk {
+    std::size_t at;
+    std::size_t data;
+    std::size_t size;
+};
+
+// Calls visit(Chunk) for each chunk in [begin, end), as the MIDI data is found: lengths past the
+// end are cut, and an odd length is padded unless a chunk name follows at once.
 template <typename Visit>
 void forEachChunk(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
                   Visit visit) {
@@ -41,7 +48,7 @@ void forEachChunk(std::span<const std::uint8_t> bytes, std::size_t begin, std::s
         const std::size_t length = littleEndian32(bytes, position + 4);
         const std::size_t dataBegin = position + chunkHeaderSize;
         const std::size_t available = end - dataBegin;
-        visit(position, dataBegin, std::min(length, available));
+        visit(Chunk{position, dataBegin, std::min(length, available)});
         if (length >= available) {
             break;
         }
@@ -62,7 +69,8 @@ RiffMidiBank RiffMidiBank::find(std::span<const std::uint8_t> file) {
     }
     std::optional<int> declaredOffset;
     std::string offsetProblem;
-    forEachChunk(file, 12, file.size(), [&](std::size_t at, std::size_t data, std::size_t size) {
+    forEachChunk(file, 12, file.size(), [&](const Chunk& chunk) {
+        const auto [at, data, size] = chunk;
         if (hasTag(file, at, "RIFF") && size >= 4 && bank.kind == Kind::none) {
             if (hasTag(file, data, "sfbk")) {
                 bank.kind = Kind::soundFont;
@@ -74,19 +82,18 @@ RiffMidiBank RiffMidiBank::find(std::span<const std::uint8_t> file) {
             bank.offset = at;
             bank.length = chunkHeaderSize + size;
         } else if (hasTag(file, at, "LIST") && size >= 4 && hasTag(file, data, "INFO")) {
-            forEachChunk(file, data + 4, data + size,
-                         [&](std::size_t infoAt, std::size_t infoData, std::size_t infoSize) {
-                             if (!hasTag(file, infoAt, "DBNK")) {
-                                 return;
-                             }
-                             const int value =
-                                 infoSize == 2 ? file[infoData] | file[infoData + 1] << 8 : -1;
-                             if (value < 0 || value > largestBankOffset) {
-                                 offsetProblem = "its bank offset is not one of 0 to 127";
-                             } else {
-                                 declaredOffset = value;
-                             }
-                         });
+            forEachChunk(file, data + 4, data + size, [&](const Chunk& info) {
+                const auto [infoAt, infoData, infoSize] = info;
+                if (!hasTag(file, infoAt, "DBNK")) {
+                    return;
+                }
+                const int value = infoSize == 2 ? file[infoData] | file[infoData + 1] << 8 : -1;
+                if (value < 0 || value > largestBankOffset) {
+                    offsetProblem = "its bank offset is not one of 0 to 127";
+                } else {
+                    declaredOffset = value;
+                }
+            });
         }
     });
     if (bank.kind == Kind::soundFont) {

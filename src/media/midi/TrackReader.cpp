@@ -40,11 +40,10 @@ std::string hexByte(std::uint8_t value) {
 
 } // namespace
 
-TrackReader::TrackReader(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
-                         std::size_t fileOffset, int trackNumber, std::uint64_t startTick)
-    : bytes_(bytes), position_(begin), end_(std::min(end, bytes.size())), fileOffset_(fileOffset),
-      trackNumber_(trackNumber), tick_(startTick) {
-    summary_.lastEventTick = startTick;
+TrackReader::TrackReader(std::span<const std::uint8_t> bytes, const Chunk& chunk)
+    : bytes_(bytes), position_(chunk.begin), end_(std::min(chunk.end, bytes.size())),
+      fileOffset_(chunk.fileOffset), trackNumber_(chunk.number), tick_(chunk.startTick) {
+    summary_.lastEventTick = chunk.startTick;
 }
 
 void TrackReader::readUntilQueued() {
@@ -108,7 +107,7 @@ bool TrackReader::readEvent() {
         ++position_;
         closeOpenSysex();
         runningStatus_ = first;
-        ok = readChannelMessage(tick, first, position_ - 1);
+        ok = readChannelMessage({tick, position_ - 1}, first);
     } else if (runningStatus_ == 0) {
         fail(ParseError::Kind::BadTrack, position_,
              "a data byte comes where a status byte belongs (running status with no status "
@@ -118,7 +117,7 @@ bool TrackReader::readEvent() {
         // Running status: the status of the previous channel message applies. Meta and
         // SysEx events in between do not cancel it, as real files need.
         closeOpenSysex();
-        ok = readChannelMessage(tick, runningStatus_, position_);
+        ok = readChannelMessage({tick, position_}, runningStatus_);
     }
     if (!ok) {
         return false;
@@ -288,10 +287,10 @@ void TrackReader::unpackEscapedBytes(std::uint64_t tick, std::span<const std::ui
     }
 }
 
-bool TrackReader::readChannelMessage(std::uint64_t tick, std::uint8_t status, std::size_t eventAt) {
+bool TrackReader::readChannelMessage(EventStart event, std::uint8_t status) {
     const std::size_t needed = static_cast<std::size_t>(dataByteCount(status));
     if (end_ - position_ < needed) {
-        fail(ParseError::Kind::Truncated, eventAt,
+        fail(ParseError::Kind::Truncated, event.at,
              "a channel message is cut off by the end of the track");
         return false;
     }
@@ -315,7 +314,7 @@ bool TrackReader::readChannelMessage(std::uint64_t tick, std::uint8_t status, st
         data1 = std::min<std::uint8_t>(data1, 0x7F);
         data2 = std::min<std::uint8_t>(data2, 0x7F);
     }
-    queue({tick, TrackMessage::Kind::channel, status, data1, data2, 0, 0});
+    queue({event.tick, TrackMessage::Kind::channel, status, data1, data2, 0, 0});
     return true;
 }
 

@@ -17,10 +17,19 @@ namespace quavero::midi {
 // ends the track (keeping what came before), never the process.
 class TrackReader {
 public:
-    // bytes: the standard MIDI file; [begin, end): the track's data inside it; fileOffset: where
-    // bytes[0] lies in the file, for the offsets in messages; trackNumber counts from 1.
-    TrackReader(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
-                std::size_t fileOffset, int trackNumber, std::uint64_t startTick);
+    // Where a track lies: [begin, end) inside the bytes given; fileOffset: where those bytes
+    // begin in the file, for the offsets in messages; number counts from 1; startTick: the tick
+    // the track's first delta time counts from (format 2 patterns follow one another).
+    struct Chunk {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::size_t fileOffset = 0;
+        int number = 1;
+        std::uint64_t startTick = 0;
+    };
+
+    // bytes: the standard MIDI file.
+    TrackReader(std::span<const std::uint8_t> bytes, const Chunk& chunk);
 
     // The track's next message, reading on as far as that takes; nullptr once the track has
     // ended. It stays valid until pop().
@@ -57,7 +66,12 @@ private:
     bool readMetaEvent(std::uint64_t tick);
     bool readSysexEvent(std::uint64_t tick);
     bool readEscapeEvent(std::uint64_t tick);
-    bool readChannelMessage(std::uint64_t tick, std::uint8_t status, std::size_t eventAt);
+    // Where an event begins: its tick and the offset of its first byte.
+    struct EventStart {
+        std::uint64_t tick = 0;
+        std::size_t at = 0;
+    };
+    bool readChannelMessage(EventStart event, std::uint8_t status);
     void reportHighDataBytes(std::size_t at);
     void skipSystemMessage(std::uint8_t status);
     void unpackEscapedBytes(std::uint64_t tick, std::span<const std::uint8_t> bytes);

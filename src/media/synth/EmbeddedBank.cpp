@@ -47,7 +47,8 @@ bool fluidSynthReads(const std::string& path) {
 
 std::shared_ptr<const EmbeddedBank>
 EmbeddedBank::read(const midi::RiffMidiBank& where,
-                   std::shared_ptr<const std::vector<std::uint8_t>> file, std::string& problem) {
+                   const std::shared_ptr<const std::vector<std::uint8_t>>& file,
+                   std::string& problem) {
     using Kind = midi::RiffMidiBank::Kind;
     if (where.kind == Kind::none) {
         return nullptr;

@@ -25,8 +25,8 @@ public:
     // The bank `where` names in `file`; nullptr and the reason in `problem` when it cannot be
     // used (the file then plays on the General MIDI SoundFont alone).
     static std::shared_ptr<const EmbeddedBank>
-    read(const midi::RiffMidiBank& where, std::shared_ptr<const std::vector<std::uint8_t>> file,
-         std::string& problem);
+    read(const midi::RiffMidiBank& where,
+         const std::shared_ptr<const std::vector<std::uint8_t>>& file, std::string& problem);
     ~EmbeddedBank();
     EmbeddedBank(const EmbeddedBank&) = delete;
     EmbeddedBank& operator=(const EmbeddedBank&) = delete;

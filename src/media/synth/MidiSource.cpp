@@ -204,7 +204,7 @@ void MidiSource::produce(StereoFrames out) {
 
 void MidiSource::prime() {
     // What comes out while the look-ahead fills is the silence it held.
-    std::array<float, 2 * synthBlockFrames> discarded{};
+    std::array<float, std::size_t{2} * synthBlockFrames> discarded{};
     for (int left = limiter_.lookAheadFrames(); left > 0; left -= synthBlockFrames) {
         produce(StereoFrames(discarded.data(), std::min(left, synthBlockFrames)));
     }

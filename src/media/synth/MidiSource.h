@@ -102,7 +102,7 @@ private:
     bool primed_ QUAVERO_GUARDED_BY(renderSide) = false;
     // The synthesizer has rendered since it was taken clean.
     bool sounded_ QUAVERO_GUARDED_BY(renderSide) = false;
-    std::array<float, 2 * synthBlockFrames> block_ QUAVERO_GUARDED_BY(renderSide){};
+    std::array<float, std::size_t{2} * synthBlockFrames> block_ QUAVERO_GUARDED_BY(renderSide){};
     int blockUsed_ QUAVERO_GUARDED_BY(renderSide) = synthBlockFrames;
     std::int64_t tailFrames_ QUAVERO_GUARDED_BY(renderSide) = 0;
 };

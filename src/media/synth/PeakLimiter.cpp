@@ -21,7 +21,7 @@ PeakLimiter::PeakLimiter(int sampleRate)
     : lookAhead_(std::max(synthBlockFrames, static_cast<int>(std::lround(
                                                 lookAheadSeconds * sampleRate / synthBlockFrames)) *
                                                 synthBlockFrames)),
-      release_(1.0 - std::exp(-1.0 / (releaseSeconds * sampleRate))),
+      release_(static_cast<float>(1.0 - std::exp(-1.0 / (releaseSeconds * sampleRate)))),
       delay_(static_cast<std::size_t>(lookAhead_) * 2),
       neededGains_(static_cast<std::size_t>(lookAhead_) + 1),
       minimum_(static_cast<std::size_t>(lookAhead_) + 1) {

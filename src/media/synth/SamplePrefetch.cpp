@@ -15,7 +15,10 @@ constexpr int drumChannel = 9;
 
 // The preset FluidSynth selects for a program change: from bank 128 on the drum channel, and
 // from the channel's bank (controller 0) elsewhere; when the SoundFont lacks it, the standard
-// kit or the same program of bank 0, then bank 0's first.
+// kit or the same program of bank 0, then bank 0's first. The numbers come in the order of
+// MIDI's own channel, bank select and program change; a swap loses the prefetch, which the
+// first-sound tests see.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 const SoundFontImage::Preset* presetFor(const SoundFontImage& image, int channel, int bank,
                                         int program) {
     if (channel == drumChannel) {

@@ -135,35 +135,45 @@ bool validPresetGenerator(std::uint16_t id) {
     }
 }
 
-// The source of a modulator in FluidSynth's terms; false for a source type it does not know.
-bool importSource(std::uint16_t source, std::uint8_t& index, std::uint8_t& flags) {
-    index = source & 127;
-    flags = ((source & (1 << 7)) != 0 ? FLUID_MOD_CC : FLUID_MOD_GC) |
-            ((source & (1 << 8)) != 0 ? FLUID_MOD_NEGATIVE : FLUID_MOD_POSITIVE) |
-            ((source & (1 << 9)) != 0 ? FLUID_MOD_BIPOLAR : FLUID_MOD_UNIPOLAR);
-    switch ((source >> 10) & 63) {
+// A modulator's source in FluidSynth's terms: its index and flags.
+struct Source {
+    std::uint8_t index = 0;
+    std::uint8_t flags = 0;
+    bool known = true; // false for a source type FluidSynth does not know
+};
+
+Source importSource(std::uint16_t raw) {
+    Source source;
+    source.index = raw & 127;
+    std::uint8_t& flags = source.flags;
+    flags = ((raw & (1 << 7)) != 0 ? FLUID_MOD_CC : FLUID_MOD_GC) |
+            ((raw & (1 << 8)) != 0 ? FLUID_MOD_NEGATIVE : FLUID_MOD_POSITIVE) |
+            ((raw & (1 << 9)) != 0 ? FLUID_MOD_BIPOLAR : FLUID_MOD_UNIPOLAR);
+    switch ((raw >> 10) & 63) {
     case 0:
         flags |= FLUID_MOD_LINEAR;
-        return true;
+        break;
     case 1:
         flags |= FLUID_MOD_CONCAVE;
-        return true;
+        break;
     case 2:
         flags |= FLUID_MOD_CONVEX;
-        return true;
+        break;
     case 3:
         flags |= FLUID_MOD_SWITCH;
-        return true;
+        break;
     default:
-        return false;
+        source.known = false;
+        break;
     }
+    return source;
 }
 
-bool validNonControllerSource(std::uint8_t index, std::uint8_t flags) {
-    if ((flags & FLUID_MOD_CC) != 0) {
+bool validNonControllerSource(Source source) {
+    if ((source.flags & FLUID_MOD_CC) != 0) {
         return true;
     }
-    switch (index) {
+    switch (source.index) {
     case FLUID_MOD_NONE:
     case FLUID_MOD_VELOCITY:
     case FLUID_MOD_KEY:
@@ -178,19 +188,21 @@ bool validNonControllerSource(std::uint8_t index, std::uint8_t flags) {
 }
 
 // Controllers that select banks, enter data or change the channel's mode modulate nothing.
-bool validControllerSource(std::uint8_t index, std::uint8_t flags) {
-    if ((flags & FLUID_MOD_CC) == 0) {
+bool validControllerSource(Source source) {
+    if ((source.flags & FLUID_MOD_CC) == 0) {
         return true;
     }
+    const std::uint8_t index = source.index;
     return index != 0 && index != 32 && index != 6 && index != 38 && (index < 98 || index > 101) &&
            index < 120;
 }
 
 bool validSources(const SoundFontImage::Modulator& m) {
     const bool source1None = (m.flags1 & FLUID_MOD_CC) == 0 && m.source1 == FLUID_MOD_NONE;
-    return validNonControllerSource(m.source1, m.flags1) && !source1None &&
-           validNonControllerSource(m.source2, m.flags2) &&
-           validControllerSource(m.source1, m.flags1) && validControllerSource(m.source2, m.flags2);
+    const Source first{m.source1, m.flags1};
+    const Source second{m.source2, m.flags2};
+    return validNonControllerSource(first) && !source1None && validNonControllerSource(second) &&
+           validControllerSource(first) && validControllerSource(second);
 }
 
 std::vector<SoundFontImage::Modulator> importModulators(const std::vector<RawModulator>& raw) {
@@ -199,14 +211,20 @@ std::vector<SoundFontImage::Modulator> importModulators(const std::vector<RawMod
     for (const RawModulator& source : raw) {
         SoundFontImage::Modulator m;
         m.amount = source.amount;
-        if (!importSource(source.source, m.source1, m.flags1)) {
+        const Source first = importSource(source.source);
+        m.source1 = first.index;
+        m.flags1 = first.flags;
+        if (!first.known) {
             m.amount = 0;
         }
         if ((m.flags1 & FLUID_MOD_CC) == 0 && m.source1 == FLUID_MOD_NONE) {
             m.amount = 0;
         }
         m.destination = static_cast<std::uint8_t>(source.destination);
-        if (!importSource(source.amountSource, m.source2, m.flags2)) {
+        const Source second = importSource(source.amountSource);
+        m.source2 = second.index;
+        m.flags2 = second.flags;
+        if (!second.known) {
             m.amount = 0;
         }
         if ((m.flags2 & FLUID_MOD_CC) == 0 && m.source2 == FLUID_MOD_NONE) {
@@ -561,7 +579,7 @@ std::optional<SoundFontImage::Failure> SoundFontImageReader::readSamples() {
         const std::uint32_t loopEnd = doubleWord(bytes_, at + 32);
         sample.sampleRate = doubleWord(bytes_, at + 36);
         sample.rootKey = bytes_[at + 40];
-        sample.fineTune = static_cast<std::int8_t>(bytes_[at + 41]);
+        sample.fineTune = bytes_[at + 41] < 128 ? bytes_[at + 41] : bytes_[at + 41] - 256; // signed
         const unsigned type = word(bytes_, at + 44);
         if ((type & FLUID_SAMPLETYPE_OGG_VORBIS) != 0) {
             return Failure{"The SoundFont's samples are compressed", true};

@@ -75,6 +75,9 @@ public:
 
     const std::string& name() const { return name_; }
 
+    // Bank and program in the order of FluidSynth's own lookup, which calls this; the tests
+    // select presets of every bank and program through the synthesizer.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     fluid_preset_t* preset(int bank, int program) {
         int imageBank = bank;
         if (bank != drumBank) {

@@ -122,7 +122,7 @@ void Synthesizer::clean() {
     if (fluid_synth_get_active_voice_count(synth) > 0) {
         // The voices stop in the synthesizer's next block, which nobody hears; then none plays
         // from a bank that is about to go.
-        std::array<float, 2 * synthBlockFrames> scratch{};
+        std::array<float, std::size_t{2} * synthBlockFrames> scratch{};
         fluid_synth_write_float(synth, synthBlockFrames, scratch.data(), 0, 2, scratch.data(), 1,
                                 2);
     }
