@@ -1,5 +1,6 @@
 // Measures the media device end to end and prints a report. Sections can be chosen on the
-// command line: memory open seek render realtime onsets gain (default: all, in that order).
+// command line: memory open seek deviceseek render realtime onsets gain (default: all, in that
+// order).
 // `quavero_media_bench render-file IN OUT FRAMES` is ours as a whole process for the render
 // section: IN through the device on the manual clock, FRAMES frames of raw float stereo to OUT.
 #include "fixtures/GeneralMidiPieces.h"
@@ -119,6 +120,27 @@ QString writeSine(const QString& name, int rate, int channels, double seconds) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Every MIDI file of the shared corpus, by name; none when the corpus is absent.
+std::vector<std::pair<std::string, QString>> corpusMidiFiles() {
+    std::vector<std::pair<std::string, QString>> files;
+    const std::string folder = std::string(QUAVERO_CORPUS_DIR) + "/midi-jazz-soft";
+    if (!QFile::exists(QString::fromStdString(folder))) {
+        return files;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".mid") {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        files.push_back(
+            {name, QString::fromStdString(folder) + u'/' + QString::fromStdString(name)});
+    }
+    return files;
 }
 
 // --- Sections ---------------------------------------------------------------------------------
@@ -265,6 +287,85 @@ void seekSection() {
         std::printf("  %-30s median %7.3f, worst %7.3f ms   median %7.3f, worst %7.3f ms\n",
                     label.c_str(), medians[0], worsts[0], medians[1], worsts[1]);
     }
+}
+
+// Seeks as the window asks for them, timed at the device: TMediaPlayer's SetPosition on the
+// real-time null output (a render thread of its own) while the file plays, then Play again. A
+// wave shows the engine's round trip alone (its seek costs nothing of its own).
+std::vector<double> deviceSeekTimes(const std::shared_ptr<NullAudioOutput>& output,
+                                    const QString& path) {
+    std::vector<double> times;
+    TMediaPlayer player(nullptr, output);
+    player.SetFileName(path);
+    try {
+        player.Open();
+    } catch (const std::exception&) {
+        return times;
+    }
+    if (player.Length() < 10) {
+        return times;
+    }
+    player.Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::mt19937 random(5);
+    for (int round = 0; round < 50; ++round) {
+        const std::int64_t target =
+            static_cast<std::int64_t>(random() % static_cast<std::uint32_t>(player.Length()));
+        const auto start = Clock::now();
+        player.SetPosition(target);
+        times.push_back(secondsSince(start) * 1000);
+        player.Play();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    player.Stop();
+    return times;
+}
+
+void deviceSeekSection() {
+    std::printf(
+        "\n== Seek while playing, every corpus file (TMediaPlayer::SetPosition, NullAudioOutput; "
+        "50 seeks a file, 20 ms of playing between them)\n");
+    std::vector<std::pair<std::string, QString>> files = corpusMidiFiles();
+    files.push_back({"10 million events, 16 tracks, 128 programs", eventsFile(10'000'000, 16)});
+    files.push_back(
+        {"typical arrangement, 5 min", writeFile("typical-seek.mid", typicalFile(300))});
+    auto output = std::make_shared<NullAudioOutput>(44100);
+    double worstOfAll = 0;
+    std::string worstFile;
+    std::vector<double> all;
+    for (const auto& [label, path] : files) {
+        const std::vector<double> times = deviceSeekTimes(output, path);
+        if (times.empty()) {
+            continue;
+        }
+        const double worst = *std::max_element(times.begin(), times.end());
+        all.insert(all.end(), times.begin(), times.end());
+        if (worst > worstOfAll) {
+            worstOfAll = worst;
+            worstFile = label;
+        }
+        std::printf("  %-48s median %.3f ms, worst %.3f ms\n", label.c_str(), median(times), worst);
+    }
+    std::sort(all.begin(), all.end());
+    const auto overOneMillisecond = [](const std::vector<double>& times) {
+        return std::count_if(times.begin(), times.end(), [](double t) { return t > 1.0; });
+    };
+    std::printf("  all MIDI files: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms (%s); "
+                "%ld of %zu over 1 ms\n",
+                median(all), all.empty() ? 0.0 : all[all.size() * 99 / 100], worstOfAll,
+                worstFile.c_str(), static_cast<long>(overOneMillisecond(all)), all.size());
+    std::vector<double> wave =
+        deviceSeekTimes(output, writeSine("seek-reference.wav", 44100, 2, 60));
+    for (int again = 0; again < 3; ++again) {
+        const std::vector<double> more =
+            deviceSeekTimes(output, workFolder + "/seek-reference.wav");
+        wave.insert(wave.end(), more.begin(), more.end());
+    }
+    std::sort(wave.begin(), wave.end());
+    std::printf("  a 60 s wave, 200 seeks (the engine's round trip alone): median %.3f ms, 99th "
+                "percentile %.3f ms, worst %.3f ms; %ld over 1 ms\n",
+                median(wave), wave[wave.size() * 99 / 100], wave.back(),
+                static_cast<long>(overOneMillisecond(wave)));
 }
 
 // Ours as a whole process, like fluidsynth -F: renders a MIDI file through the device on the
@@ -525,21 +626,8 @@ void gainSection(double gainOverride) {
     std::printf(
         "\n== Level at synth.gain %.2f (limiter at %.1f dBFS; at most the first 5 minutes)\n", gain,
         decibels(quavero::media::PeakLimiter::ceiling));
-    std::vector<std::pair<std::string, QString>> inputs;
-    const std::string folder = std::string(QUAVERO_CORPUS_DIR) + "/midi-jazz-soft";
-    if (QFile::exists(QString::fromStdString(folder))) {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().extension() == ".mid") {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names) {
-            inputs.push_back(
-                {name, QString::fromStdString(folder) + u'/' + QString::fromStdString(name)});
-        }
-    } else {
+    std::vector<std::pair<std::string, QString>> inputs = corpusMidiFiles();
+    if (inputs.empty()) {
         std::printf("  (the shared corpus is absent: generated files only)\n");
     }
     inputs.push_back(
@@ -617,6 +705,8 @@ int main(int argc, char** argv) {
         openSection();
     if (wanted("seek"))
         seekSection();
+    if (wanted("deviceseek"))
+        deviceSeekSection();
     if (wanted("render"))
         renderSection(argv[0]);
     if (wanted("realtime"))

@@ -262,8 +262,8 @@ std::variant<std::size_t, ParseError> MidiFileReader::readHeader(std::span<const
 
 // The file's offset, then the header's length: a swap misplaces every offset and track, which
 // the malformed-input tests' offsets show.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::vector<MidiFileReader::TrackChunk>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 MidiFileReader::findTracks(std::span<const std::uint8_t> smf, std::size_t base,
                            std::size_t headerLength, MidiSequence& sequence) const {
     std::vector<TrackChunk> tracks;
