@@ -459,6 +459,9 @@ TEST_F(MidiDeviceTest, ABankInsideARiffMidiFilePlaysAndTheGeneralMidiSetFillsIn)
     dlsSine.loopStart = sineSample(1000).loopStart;
     dlsSine.loopLength = sineSample(1000).loopEnd - sineSample(1000).loopStart;
     const Bytes dls = dlsBytes(dlsSine);
+    SoundFontDescription compressedBank =
+        singleSampleSoundFont(0, 0, vorbisSample(sineSample(1000)));
+    compressedBank.versionMajor = 3;
     SoundFontDescription broken = bank;
     broken.presets[0].zones[0].generators.back().amount = 9; // an instrument that does not exist
 
@@ -493,6 +496,9 @@ TEST_F(MidiDeviceTest, ABankInsideARiffMidiFilePlaysAndTheGeneralMidiSetFillsIn)
         {"a program the bank lacks", rmidFile({tune(0, 40, false), bankOffsetInfo(0), soundFont}),
          Heard::generalMidi, false},
         {"a DLS bank", rmidFile({tune(0, 0, false), dls}), Heard::bankSine, false},
+        {"an SF3 bank",
+         rmidFile({tune(0, 0, false), bankOffsetInfo(0), soundFontBytes(compressedBank)}),
+         Heard::bankSine, false},
         {"a damaged bank", rmidFile({tune(0, 0, false), bankOffsetInfo(0), soundFontBytes(broken)}),
          Heard::generalMidi, true},
         {"a bank cut short",
@@ -525,6 +531,36 @@ TEST_F(MidiDeviceTest, ABankInsideARiffMidiFilePlaysAndTheGeneralMidiSetFillsIn)
             EXPECT_LT(sine + kit, 0.01 * (piano + sine + kit));
             break;
         }
+        advance(500);
+        EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
+    }
+}
+
+TEST_F(MidiDeviceTest, ACompressedSoundFontPlaysThroughFluidSynthsOwnLoader) {
+    // An SF3 file as its writers lay it out (Vorbis samples, the sample chunk unpadded): a user
+    // may name one, or default-GM.sf2 may lead to one. A 660 Hz sine on every key.
+    using namespace quavero::fixtures;
+    SoundFontDescription compressed = singleSampleSoundFont(0, 0, vorbisSample(sineSample(660)));
+    compressed.versionMajor = 3;
+    MidiTrack track = millisecondTrack();
+    track.noteOn(0, 0, 60, 110).noteOff(1000, 0, 60).endOfTrack(0);
+    const QString tune = midiFile("compressed-font.mid", midiBytes(track));
+    for (bool extraByte : {false, true}) {
+        SCOPED_TRACE(extraByte ? "even sample chunk" : "sample chunk as encoded");
+        const QString font = path(extraByte ? "even.sf3" : "encoded.sf3");
+        writeBytes(font, soundFontBytes(compressed, extraByte));
+        quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingOnly);
+        quavero::media::setSoundFontSettingReader([&] { return font.toStdString(); });
+        notices.clear();
+        const std::string error = openFile(tune);
+        quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingThenSystem);
+        quavero::media::setSoundFontSettingReader(nullptr);
+        ASSERT_EQ(error, "");
+        player->Play();
+        capture(100); // past the attack
+        const std::vector<float> sound = capture(600);
+        ASSERT_GT(rmsOf(sound), 0.001) << "silent";
+        EXPECT_GT(energyAt(sound, 660), 100 * (energyAt(sound, 440) + energyAt(sound, 880)));
         advance(500);
         EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
     }

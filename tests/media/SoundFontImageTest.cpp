@@ -289,6 +289,16 @@ TEST(SoundFontImage, DamageIsRefusedWithAReasonAndNeverReadOutsideTheBytes) {
     }
     EXPECT_TRUE(
         std::get<SoundFontImage::Failure>(readBytes(soundFontBytes(compressed))).compressed);
+    // An SF3 file as its writers lay it out, Vorbis streams in a sample chunk with no pad byte
+    // after an odd length: compressed (left to FluidSynth's own loader), not damaged.
+    SoundFontDescription vorbis = singleSampleSoundFont(0, 0, vorbisSample(sineSample(440)));
+    vorbis.versionMajor = 3;
+    for (bool extraByte : {false, true}) {
+        const auto read = readBytes(soundFontBytes(vorbis, extraByte));
+        ASSERT_TRUE(std::holds_alternative<SoundFontImage::Failure>(read)) << extraByte;
+        EXPECT_TRUE(std::get<SoundFontImage::Failure>(read).compressed)
+            << extraByte << ": " << std::get<SoundFontImage::Failure>(read).message;
+    }
     // Every byte of the tables changed to extreme values, and every length cut: read or refused,
     // never a read past the buffer (the sanitizer builds see that), and a read one plays.
     Synth synth;

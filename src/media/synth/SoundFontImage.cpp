@@ -55,7 +55,9 @@ struct Chunk {
     bool found = false;
 };
 
-// The sub-chunks of [begin, end) in order; lengths that run past the end are cut to it.
+// The sub-chunks of [begin, end) in order; lengths that run past the end are cut to it. As in
+// FluidSynth's loader, one chunk follows the other with no pad byte after an odd length: an SF3
+// file's compressed sample chunk is often odd, and what follows it comes at once.
 template <typename Visit>
 void forEachChunk(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
                   Visit visit) {
@@ -68,7 +70,7 @@ void forEachChunk(std::span<const std::uint8_t> bytes, std::size_t begin, std::s
         if (length >= end - dataBegin) {
             break;
         }
-        at = dataBegin + length + (length & 1);
+        at = dataBegin + length;
     }
 }
 
