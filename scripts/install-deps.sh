@@ -7,7 +7,7 @@ purpose=${1:-run}
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libsqlite3-dev libfluidsynth-dev libsdl2-dev libsndfile1-dev libsoxr-dev
+    qt6-base-dev libsqlite3-dev libfluidsynth-dev libsdl2-dev libpulse-dev libsndfile1-dev libsoxr-dev
     fluid-soundfont-gm fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
     xvfb xauth x11-utils
 )
@@ -15,9 +15,10 @@ case "$purpose" in
     # The desktop's side of the tests: a private session bus, the accessibility bus and its
     # Python client, the tools that check and read the installed desktop files, xdg-utils (with
     # file, which tells it a file's type) to read and open what the association writes; a window
-    # manager for the title-bar buttons.
+    # manager for the title-bar buttons; a private sound server and its recorder for the tests of
+    # our own sound stream.
     test) packages+=(libgtest-dev libgmock-dev xdotool clang-14 clang-format-14 libbenchmark-dev
-                     libsamplerate0-dev libxcb1-dev
+                     libsamplerate0-dev libxcb1-dev pulseaudio pulseaudio-utils
                      dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
                      desktop-file-utils shared-mime-info xdg-utils file
                      openbox wmctrl) ;;

@@ -114,7 +114,7 @@ std::int64_t playThroughSource(const fs::path& file, int outputRate,
     ManualClockOutput output(outputRate);
     std::shared_ptr<WaveSource> source = WaveSource::open(output, file);
     source->startPlaying(1, AutoRewindMode::off);
-    constexpr int block = quavero::media::ThreadedAudioOutput::blockFrames;
+    constexpr int block = quavero::media::ThreadedAudioOutput::renderStepFrames;
     std::vector<float> samples(static_cast<std::size_t>(block) * 2);
     std::int64_t played = 0;
     while (played < source->lengthFrames()) {
@@ -444,15 +444,16 @@ void resampleSection(const std::string& self) {
         sf_close(sound);
         std::vector<double> times;
         std::vector<float> block(
-            static_cast<std::size_t>(quavero::media::ThreadedAudioOutput::blockFrames) * 2);
+            static_cast<std::size_t>(quavero::media::ThreadedAudioOutput::renderStepFrames) * 2);
         for (int round = 0; round < 3; ++round) {
             MemoryInput input(in);
             quavero::media::StereoResampler resampler({.input = rate, .output = 44100}, info.frames,
                                                       input);
             const double before = cpuSeconds();
             for (std::int64_t done = 0; done < resampler.outputLength();
-                 done += quavero::media::ThreadedAudioOutput::blockFrames) {
-                resampler.produce(block.data(), quavero::media::ThreadedAudioOutput::blockFrames);
+                 done += quavero::media::ThreadedAudioOutput::renderStepFrames) {
+                resampler.produce(block.data(),
+                                  quavero::media::ThreadedAudioOutput::renderStepFrames);
             }
             times.push_back((cpuSeconds() - before) / 30);
         }
@@ -467,7 +468,7 @@ void decodeSection(const std::string& self) {
                 "clamp\n");
     std::printf("  In-process: the wave source rendered in the output's blocks of %d frames, "
                 "60 s files; CPU seconds per second of audio, median of 5\n",
-                quavero::media::ThreadedAudioOutput::blockFrames);
+                quavero::media::ThreadedAudioOutput::renderStepFrames);
     struct Input {
         const char* what;
         int channels;
@@ -540,7 +541,7 @@ void seekSection() {
         ManualClockOutput output(44100);
         std::shared_ptr<WaveSource> source = WaveSource::open(output, file);
         std::vector<float> block(
-            static_cast<std::size_t>(quavero::media::ThreadedAudioOutput::blockFrames) * 2);
+            static_cast<std::size_t>(quavero::media::ThreadedAudioOutput::renderStepFrames) * 2);
         std::mt19937 random(9);
         std::vector<double> times;
         for (int round = 0; round < 50; ++round) {
@@ -550,7 +551,7 @@ void seekSection() {
             source->seekTo(target);
             source->startPlaying(static_cast<std::uint64_t>(round) + 1, AutoRewindMode::off);
             source->render(quavero::media::StereoFrames(
-                               block.data(), quavero::media::ThreadedAudioOutput::blockFrames),
+                               block.data(), quavero::media::ThreadedAudioOutput::renderStepFrames),
                            0);
             times.push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());

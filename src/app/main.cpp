@@ -1,6 +1,7 @@
 #include "app/ApplicationStart.h"
 #include "desktop/MprisService.h"
 #include "media/engine/DefaultAudioOutput.h"
+#include "media/engine/PlaybackSource.h"
 #include "media/synth/MidiPlaybackStart.h"
 #include "media/synth/SoundFontLocator.h"
 #include "playback/CommandLine.h"
@@ -44,18 +45,27 @@ int main(int argc, char** argv) {
     quavero::ui::TerminationSignals terminationSignals;
     application->SetTitle(QStringLiteral("Quavero"));
 
-    // The main window first (its creation step runs here, before anything is visible), then
-    // the two dialogs, hidden until the menu shows them.
-    TForm1 mainWindow(parameters);
-    TfrmAbout aboutWindow(&mainWindow);
-    TfrmDel cleanupWindow(&mainWindow);
-    terminationSignals.closeOnSignal(&mainWindow);
-    // Media keys and the desktop's sound menu; without a session bus the player runs as before.
-    quavero::desktop::MprisService mediaPlayerService(mainWindow);
-    mediaPlayerService.registerOn(QDBusConnection::sessionBus());
+    int status = 0;
+    {
+        // The main window first (its creation step runs here, before anything is visible),
+        // then the two dialogs, hidden until the menu shows them.
+        TForm1 mainWindow(parameters);
+        TfrmAbout aboutWindow(&mainWindow);
+        TfrmDel cleanupWindow(&mainWindow);
+        terminationSignals.closeOnSignal(&mainWindow);
+        // Media keys and the desktop's sound menu; without a session bus the player runs as
+        // before.
+        quavero::desktop::MprisService mediaPlayerService(mainWindow);
+        mediaPlayerService.registerOn(QDBusConnection::sessionBus());
 
-    if (application->Terminated())
-        return 0;
-    mainWindow.show();
-    return application->exec();
+        if (application->Terminated())
+            return 0;
+        mainWindow.show();
+        status = application->exec();
+    }
+    // The window is gone and the settings saved; what still sounds (the last notes of a list
+    // played with "/close", the fade of a cut) is heard to its end before the process ends.
+    quavero::media::waitUntilDefaultOutputIsQuiet(
+        std::chrono::milliseconds(quavero::media::PlaybackSource::maximumTailMilliseconds + 500));
+    return status;
 }

@@ -188,7 +188,7 @@ TEST(AudioOutputTest, UnderrunsAreCountedOnlyWhileASourceStreams) {
     // Once the source has filled the ring it streams.
     ASSERT_TRUE(eventually([&] {
         return output->producedFrameIndex() - output->playedFrameIndex() >=
-               ThreadedAudioOutput::ringFrames - ThreadedAudioOutput::blockFrames;
+               ThreadedAudioOutput::ringFrames - ThreadedAudioOutput::renderStepFrames;
     }));
     const std::int64_t before = output->underrunCount();
     // The render side stalls; the callback drains the ring and finds it short.

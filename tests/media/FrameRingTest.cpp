@@ -58,17 +58,56 @@ TEST(FrameRingTest, ProducerThreadAndConsumerKeepTheSequence) {
     EXPECT_EQ(ring.readIndex(), total);
 }
 
-TEST(FrameRingTest, DiscardSkipsWhatWasQueuedButKeepsWhatComesAfter) {
-    FrameRing ring(64);
-    std::vector<float> frames = {1, 1, 2, 2, 3, 3};
-    ASSERT_EQ(ring.write(frames.data(), 3), 3);
-    ring.discardQueued();
-    std::vector<float> later = {9, 9};
-    ASSERT_EQ(ring.write(later.data(), 1), 1);
-    std::vector<float> out(8, 0);
-    EXPECT_EQ(ring.read(out.data(), 4), 1);
-    EXPECT_EQ(out[0], 9);
-    EXPECT_EQ(ring.readIndex(), 4);
+struct FadeCase {
+    const char* what;
+    int queued;               // frames of 1.0 written before the cut
+    int fade;                 // the cut's fade
+    std::vector<int> reads;   // the consumer's reads, in frames
+    int secondCutAfterRead;   // -1: none; else a second cut (fade 4) after that read
+    std::vector<float> heard; // the left channel of everything read
+};
+
+// The consumer fades what it reads next, then goes on with what was written after the cut (2.0).
+TEST(FrameRingTest, ACutFadesWhatIsQueuedAndGoesOnWithWhatComesAfter) {
+    const std::vector<FadeCase> cases = {
+        {"the fade, then the new frames", 8, 4, {8}, -1, {1, 0.75f, 0.5f, 0.25f, 2, 2, 2, 2}},
+        {"a fade split over two reads", 8, 4, {2, 6}, -1, {1, 0.75f, 0.5f, 0.25f, 2, 2, 2, 2}},
+        {"fewer queued than the fade", 2, 4, {6}, -1, {1, 0.75f, 2, 2, 2, 2}},
+        {"nothing queued", 0, 4, {3}, -1, {2, 2, 2}},
+        {"a second cut goes on from the gain reached",
+         8,
+         4,
+         {2, 6},
+         0,
+         {1, 0.75f, 0.5f * 1.0f, 0.375f, 0.25f, 0.125f, 2, 2}},
+    };
+    for (const FadeCase& testCase : cases) {
+        FrameRing ring(64);
+        const std::vector<float> old(static_cast<std::size_t>(testCase.queued) * 2, 1.0f);
+        ring.write(old.data(), testCase.queued);
+        ring.fadeOutQueued(testCase.fade);
+        const std::vector<float> later(2 * 16, 2.0f);
+        ring.write(later.data(), 16);
+        std::vector<float> heard;
+        for (std::size_t i = 0; i < testCase.reads.size(); ++i) {
+            std::vector<float> out(static_cast<std::size_t>(testCase.reads[i]) * 2, -1.0f);
+            const int got = ring.read(out.data(), testCase.reads[i]);
+            for (int frame = 0; frame < got; ++frame) {
+                heard.push_back(out[static_cast<std::size_t>(frame) * 2]);
+                EXPECT_EQ(out[static_cast<std::size_t>(frame) * 2],
+                          out[static_cast<std::size_t>(frame) * 2 + 1])
+                    << testCase.what;
+            }
+            if (static_cast<int>(i) == testCase.secondCutAfterRead) {
+                ring.fadeOutQueued(4);
+                ring.write(later.data(), 4);
+            }
+        }
+        ASSERT_EQ(heard.size(), testCase.heard.size()) << testCase.what;
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_FLOAT_EQ(heard[i], testCase.heard[i]) << testCase.what << ", frame " << i;
+        }
+    }
 }
 
 TEST(FrameRingTest, NeverWritesMoreThanItHolds) {

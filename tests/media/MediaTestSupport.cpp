@@ -4,10 +4,12 @@
 #include "fixtures/Sine.h"
 #include "fixtures/WaveFile.h"
 #include "media/device/EMCIDeviceError.h"
+#include "media/engine/RenderMix.h"
 #include "media/synth/SoundFontLocator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sndfile.h>
@@ -98,6 +100,16 @@ void ManualPlayerFixture::deliverNotices() {
 void ManualPlayerFixture::advance(std::int64_t milliseconds) {
     output->advanceMilliseconds(milliseconds);
     deliverNotices();
+}
+
+int fadeFrames(int sampleRate) {
+    return quavero::media::RenderMix::fadeFramesAt(sampleRate);
+}
+
+std::vector<float> afterFrames(const std::vector<float>& samples, int frames) {
+    const std::size_t skipped = std::min(samples.size(), static_cast<std::size_t>(frames) * 2);
+    return std::vector<float>(samples.begin() + static_cast<std::ptrdiff_t>(skipped),
+                              samples.end());
 }
 
 double peakOf(const std::vector<float>& samples, int channel) {

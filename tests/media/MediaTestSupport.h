@@ -70,6 +70,11 @@ public:
     std::vector<TMPNotifyValues> notices;
 };
 
+// The frames of the fade that ends every cut and starts sound picked up inside a file.
+int fadeFrames(int sampleRate = 44100);
+// The samples after the first `frames` frames (what a fade covers).
+std::vector<float> afterFrames(const std::vector<float>& samples, int frames);
+
 // Sound analysis on interleaved stereo samples.
 double peakOf(const std::vector<float>& samples, int channel = 0);
 double rmsOf(const std::vector<float>& samples, int channel = 0);

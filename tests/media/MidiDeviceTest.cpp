@@ -7,6 +7,7 @@
 #include "media/device/TMediaPlayer.h"
 #include "media/engine/NullAudioOutput.h"
 #include "media/engine/PlaybackDevice.h"
+#include "media/engine/PlaybackSource.h"
 #include "media/synth/MidiSource.h"
 #include "media/synth/PeakLimiter.h"
 #include "media/synth/SoundFontLocator.h"
@@ -605,7 +606,8 @@ TEST_F(MidiDeviceTest, ASeekRestoresTheStateAndSoundsNoNoteStruckBeforeIt) {
     // From 500 to 700 ms nothing was struck: silence, though the note of 300 ms is still held
     // in the file.
     player->Play();
-    const std::vector<float> held = capture(190);
+    // The notes sounding at the seek fade out under its first frames.
+    const std::vector<float> held = afterFrames(capture(190), fadeFrames());
     EXPECT_LT(peakOf(held), 1e-3) << "a note struck before the seek sounds after it";
     const std::vector<float> struck = capture(100);
     EXPECT_GT(peakOf(struck), 0.01) << "the note struck at 700 ms is missing";
@@ -632,15 +634,16 @@ TEST_F(MidiDeviceTest, StopCutsTheSoundAtOnceWithNoHangingNote) {
     player->Stop();
     EXPECT_EQ(player->Position(), 300);
     EXPECT_EQ(fluid_synth_get_active_voice_count(synth()), 0);
-    const std::vector<float> after = capture(50);
-    EXPECT_LT(peakOf(after), 1e-3); // below -60 dB
+    // The fade of a few milliseconds, then nothing (below -60 dB).
+    const std::vector<float> after = afterFrames(capture(50), fadeFrames());
+    EXPECT_LT(peakOf(after), 1e-3);
     // Play again from 300 ms: the notes were struck before, so nothing sounds.
     player->Play();
     EXPECT_LT(peakOf(capture(200)), 1e-3);
     EXPECT_EQ(player->Position(), 500);
 }
 
-TEST_F(MidiDeviceTest, TheEndComesAtTheLengthAndTheReleaseRingsUntilClosed) {
+TEST_F(MidiDeviceTest, TheEndComesAtTheLengthAndTheReleaseRingsOutEvenAfterClose) {
     MidiTrack track = millisecondTrack();
     track.event(0, {0xC0, 48}).noteOn(0, 0, 60, 127).noteOff(500, 0, 60).endOfTrack(0);
     openOrFail(midiFile("tail.mid", midiBytes(track)));
@@ -651,9 +654,13 @@ TEST_F(MidiDeviceTest, TheEndComesAtTheLengthAndTheReleaseRingsUntilClosed) {
     EXPECT_EQ(player->Position(), 500);
     const std::vector<float> tail = capture(50);
     EXPECT_GT(peakOf(tail), 1e-3) << "the release was cut at the end";
+    // Closed (as when the next entry opens), the release rings on by itself, and ends within
+    // its bound.
     player->Close();
-    const std::vector<float> closed = capture(50);
-    EXPECT_LT(peakOf(closed), 1e-6);
+    EXPECT_GT(peakOf(capture(50)), 1e-3) << "closing cut the release";
+    capture(quavero::media::PlaybackSource::maximumTailMilliseconds);
+    EXPECT_FALSE(output->ringing());
+    EXPECT_LT(peakOf(capture(50)), 1e-6);
 }
 
 // --- The shared corpus ---------------------------------------------------------------------------

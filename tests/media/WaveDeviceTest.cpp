@@ -332,7 +332,8 @@ TEST_F(WaveDeviceTest, StopIsSilentAtOnceAndPlayResumesWhereItStopped) {
     EXPECT_EQ(player->Mode(), mpStopped);
     EXPECT_EQ(player->Position(), 300);
     advance(100);
-    EXPECT_LT(peakOf(output->takeCapturedSamples()), 0.001);
+    // A fade of a few milliseconds, then silence.
+    EXPECT_LT(peakOf(afterFrames(output->takeCapturedSamples(), fadeFrames())), 0.001);
     player->Play();
     advance(100);
     EXPECT_EQ(player->Position(), 400);
@@ -411,7 +412,8 @@ TEST_F(WaveDeviceTest, ResamplingASeekLandsOnTheSameSamplesAsPlayingThrough) {
     device.Play();
     manual->advanceFrames(1000);
     const std::vector<float> seeked = manual->takeCapturedSamples();
-    for (int i = 0; i < 1000 * 2; ++i) {
+    // After the fade that starts sound picked up inside the file.
+    for (int i = fadeFrames() * 2; i < 1000 * 2; ++i) {
         ASSERT_NEAR(seeked[i], through[22050 * 2 + i], 1e-5) << "sample " << i;
     }
 }
@@ -435,7 +437,8 @@ TEST_F(WaveDeviceTest, GsmCannotSeekSoItIsDecodedForwardToTheTarget) {
         manual->advanceFrames(800);
         const std::vector<float> seeked = manual->takeCapturedSamples();
         const std::size_t start = static_cast<std::size_t>(target * 8) * 2;
-        for (std::size_t i = 0; i < 800 * 2; ++i) {
+        // After the fades (the sound before the seek out, the new sound in).
+        for (std::size_t i = static_cast<std::size_t>(fadeFrames(8000)) * 2; i < 800 * 2; ++i) {
             ASSERT_NEAR(seeked[i], through[start + i], 1e-6)
                 << "target " << target << " sample " << i;
         }
@@ -468,13 +471,20 @@ TEST(WaveDeviceRealTimeTest, ANullOutputPlaysToTheEndOnItsOwnThreads) {
 TEST(WaveDeviceRealTimeTest, SdlsDiskDriverRecordsExactlyWhatIsPlayed) {
     QTemporaryDir folder;
     const QString recording = folder.filePath("sdl.raw");
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", QFile::encodeName(recording).constData(), 1);
+    // SDL opens the device again whenever sound starts, and reads the file's name then.
+    struct DiskDriver {
+        explicit DiskDriver(const QString& file) {
+            ::setenv("SDL_AUDIODRIVER", "disk", 1);
+            ::setenv("SDL_DISKAUDIOFILE", QFile::encodeName(file).constData(), 1);
+        }
+        ~DiskDriver() {
+            ::unsetenv("SDL_AUDIODRIVER");
+            ::unsetenv("SDL_DISKAUDIOFILE");
+        }
+    } diskDriver(recording);
     std::string failure;
     std::shared_ptr<quavero::media::AudioOutput> output =
         quavero::media::SdlAudioOutput::open(44100, failure);
-    ::unsetenv("SDL_AUDIODRIVER");
-    ::unsetenv("SDL_DISKAUDIOFILE");
     if (!output) {
         GTEST_SKIP() << "SDL's disk driver could not be opened: " << failure;
     }

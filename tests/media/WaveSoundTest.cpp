@@ -167,7 +167,9 @@ TEST_F(WaveSoundTest, AfterASeekTheConvertedFramesAreThoseOfPlayingThrough) {
             const std::vector<float> seeked = output->takeCapturedSamples();
             const std::size_t start = static_cast<std::size_t>((target * 44100 + 500) / 1000) * 2;
             double worst = 0;
-            for (std::size_t i = 0; i < seeked.size(); ++i) {
+            // After the fades that end the sound before the seek and start the new one.
+            for (std::size_t i = static_cast<std::size_t>(fadeFrames()) * 2; i < seeked.size();
+                 ++i) {
                 worst =
                     std::max(worst, static_cast<double>(std::fabs(seeked[i] - through[start + i])));
             }

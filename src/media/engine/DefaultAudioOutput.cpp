@@ -1,23 +1,41 @@
 #include "media/engine/DefaultAudioOutput.h"
 
 #include "media/engine/NullAudioOutput.h"
+#include "media/engine/PulseAudioOutput.h"
 #include "media/engine/SdlAudioOutput.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
 namespace quavero::media {
 
+namespace {
+std::mutex outputMutex;
+std::shared_ptr<AudioOutput> output;
+
+// SDL_AUDIODRIVER set to one of SDL's other drivers (disk, alsa, dummy ...) asks for SDL.
+bool sdlDriverChosen() {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    return driver != nullptr && *driver != '\0' && std::strcmp(driver, "pulseaudio") != 0 &&
+           std::strcmp(driver, "pulse") != 0;
+}
+} // namespace
+
 std::shared_ptr<AudioOutput> defaultAudioOutput() {
-    static std::mutex mutex;
-    static std::shared_ptr<AudioOutput> output;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(outputMutex);
     if (!output) {
         std::string failure;
-        if (auto sdl = SdlAudioOutput::open(preferredSampleRate, failure)) {
-            output = std::move(sdl);
-        } else {
+        if (!sdlDriverChosen()) {
+            output = PulseAudioOutput::open(preferredSampleRate, failure);
+        }
+        if (!output) {
+            failure.clear();
+            output = SdlAudioOutput::open(preferredSampleRate, failure);
+        }
+        if (!output) {
             std::fprintf(stderr,
                          "quavero: no audio device could be opened (%s); playing silently\n",
                          failure.empty() ? "no reason given" : failure.c_str());
@@ -25,6 +43,17 @@ std::shared_ptr<AudioOutput> defaultAudioOutput() {
         }
     }
     return output;
+}
+
+void waitUntilDefaultOutputIsQuiet(std::chrono::milliseconds bound) {
+    std::shared_ptr<AudioOutput> made;
+    {
+        std::lock_guard lock(outputMutex);
+        made = output;
+    }
+    if (made) {
+        made->waitUntilQuiet(bound);
+    }
 }
 
 } // namespace quavero::media

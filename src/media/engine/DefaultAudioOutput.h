@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 namespace quavero::media {
@@ -7,9 +8,15 @@ namespace quavero::media {
 class AudioOutput;
 
 // The process's one real output, made on first use and shared by every player that asks for
-// the default: SDL's sound device, or, where none can be opened, a real-time null output (said
-// once on stderr).
+// the default: a stream of its own on the PulseAudio (or PipeWire) server where one answers;
+// otherwise SDL's sound device; where none can be opened, a real-time null output (said once on
+// stderr). SDL_AUDIODRIVER naming another SDL driver than pulseaudio chooses SDL.
 std::shared_ptr<AudioOutput> defaultAudioOutput();
+
+// Waits, at most `bound`, until whatever the default output still plays has been heard (the
+// ring of the last notes, the fade of a cut); at once where none was made. For the end of the
+// process.
+void waitUntilDefaultOutputIsQuiet(std::chrono::milliseconds bound);
 
 // The rate asked of the sound device; the device may choose another.
 constexpr int preferredSampleRate = 44100;

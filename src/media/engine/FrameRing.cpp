@@ -42,26 +42,75 @@ int FrameRing::write(const float* frames, int count) {
     return writable;
 }
 
-void FrameRing::discardQueued() {
-    discardUntil_.store(writeIndex_.load(std::memory_order_relaxed), std::memory_order_release);
+void FrameRing::fadeOutQueued(int fadeFrames) {
+    cutResumeIndex_.store(writeIndex_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    cutFadeFrames_.store(std::max(fadeFrames, 1), std::memory_order_relaxed);
+    cutSequence_.fetch_add(1, std::memory_order_release);
+}
+
+void FrameRing::copyOut(std::int64_t start, int run, float* out) {
+    const StereoFrames output(out, run);
+    const ConstStereoFrames slots(samples_.data(), capacityFrames());
+    for (int done = 0; done < run;) {
+        const int slot = static_cast<int>((start + done) & mask_);
+        const int piece = std::min(run - done, capacityFrames() - slot);
+        copyFrames(slots.from(slot).first(piece), output.from(done));
+        if (fading_) {
+            for (int frame = done; frame < done + piece; ++frame) {
+                output.left(frame) *= fadeGain_;
+                output.right(frame) *= fadeGain_;
+                fadeGain_ = std::max(fadeGain_ - fadeStep_, 0.0f);
+            }
+        }
+        done += piece;
+    }
 }
 
 int FrameRing::read(float* out, int count) {
+    // The cut first: the frames it resumes with are then among those seen written.
+    const std::uint64_t sequence = cutSequence_.load(std::memory_order_acquire);
     const std::int64_t written = writeIndex_.load(std::memory_order_acquire);
     std::int64_t start = readIndex_.load(std::memory_order_relaxed);
-    // A discard moves the read index over frames that were queued when it was asked for.
-    start = std::max(start, std::min(discardUntil_.load(std::memory_order_acquire), written));
-    const int readable = static_cast<int>(std::min<std::int64_t>(count, written - start));
-    const StereoFrames output(out, readable);
-    const ConstStereoFrames slots(samples_.data(), capacityFrames());
-    for (int done = 0; done < readable;) {
-        const int slot = static_cast<int>((start + done) & mask_);
-        const int run = std::min(readable - done, capacityFrames() - slot);
-        copyFrames(slots.from(slot).first(run), output.from(done));
-        done += run;
+    if (sequence != seenCutSequence_) {
+        seenCutSequence_ = sequence;
+        resumeIndex_ = cutResumeIndex_.load(std::memory_order_relaxed);
+        // A cut during a fade goes on from the gain reached, so the sound never jumps.
+        if (!fading_) {
+            fadeGain_ = 1.0f;
+        }
+        fadeStep_ = fadeGain_ / static_cast<float>(cutFadeFrames_.load(std::memory_order_relaxed));
+        fading_ = true;
     }
-    readIndex_.store(start + readable, std::memory_order_release);
-    return readable;
+    int copied = 0;
+    while (copied < count) {
+        if (fading_) {
+            const std::int64_t silentIn = // frames until the gain reaches zero
+                fadeStep_ > 0.0f ? static_cast<std::int64_t>(fadeGain_ / fadeStep_ + 0.5f) : 0;
+            const int run = static_cast<int>(std::min<std::int64_t>(
+                {count - copied, resumeIndex_ - start, silentIn, written - start}));
+            if (run > 0) {
+                copyOut(start, run,
+                        out + static_cast<std::size_t>(copied) * StereoFrames::channels);
+                start += run;
+                copied += run;
+            }
+            if (run <= 0 || fadeGain_ <= 0.0f || start >= resumeIndex_) {
+                // Faded out (or nothing of the old sound left): on with what came after the cut.
+                fading_ = false;
+                start = std::max(start, resumeIndex_);
+            }
+            continue;
+        }
+        const int run = static_cast<int>(std::min<std::int64_t>(count - copied, written - start));
+        if (run <= 0) {
+            break;
+        }
+        copyOut(start, run, out + static_cast<std::size_t>(copied) * StereoFrames::channels);
+        start += run;
+        copied += run;
+    }
+    readIndex_.store(start, std::memory_order_release);
+    return copied;
 }
 
 } // namespace quavero::media

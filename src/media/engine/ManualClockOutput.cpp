@@ -14,58 +14,62 @@ constexpr int manualBlockFrames = 512;
 }
 
 ManualClockOutput::ManualClockOutput(int sampleRate, Capture capture)
-    : sampleRate_(sampleRate), capture_(capture),
+    : sampleRate_(sampleRate), capture_(capture), mix_(sampleRate, 0),
       block_(StereoFrames(nullptr, manualBlockFrames).sampleCount()) {}
 
 void ManualClockOutput::attach(std::shared_ptr<RenderSource> source) {
     assertOnRenderSide(); // the caller's thread is this output's render side
-    std::shared_ptr<RenderSource> previous = std::exchange(source_, std::move(source));
-    if (previous && previous != source_) {
-        runWithinRenderBoundary(
-            previous, [&]() QUAVERO_REQUIRES(renderSide) { previous->detachedFromOutput(); });
-    }
+    mix_.attach(std::move(source), [this]() QUAVERO_REQUIRES(renderSide) { fadeOutQueuedSound(); });
 }
 
 void ManualClockOutput::detach(const RenderSource& source) {
     assertOnRenderSide();
-    if (source_.get() == &source) {
-        source_.reset();
-    }
+    mix_.detach(source, [this]() QUAVERO_REQUIRES(renderSide) { fadeOutQueuedSound(); });
 }
 
 void ManualClockOutput::runOnRenderSide(std::function<void()> change, Wait) {
     assertOnRenderSide();
-    runWithinRenderBoundary(source_, change);
+    runWithinRenderBoundary(mix_.attached(), change);
+}
+
+void ManualClockOutput::fadeOutQueuedSound() {
+    mix_.fadeOutFrom(mix_.nextFrameIndex());
+}
+
+void ManualClockOutput::playNextFramesAtOnce() {
+    // What a cut left to fade goes on under the new sound instead of before it.
+    mix_.mixAgainFrom(mix_.nextFrameIndex());
+}
+
+std::int64_t ManualClockOutput::playedFrameIndex() const {
+    assertOnRenderSide();
+    return mix_.nextFrameIndex();
+}
+
+bool ManualClockOutput::ringing() const {
+    assertOnRenderSide();
+    return mix_.hasTails();
 }
 
 void ManualClockOutput::advanceFrames(std::int64_t frames) {
     assertOnRenderSide();
-    // Keep the source alive even if a change made from its own callbacks detaches it.
-    std::shared_ptr<RenderSource> source = source_;
-    if (source) {
-        runWithinRenderBoundary(
-            source, [&]() QUAVERO_REQUIRES(renderSide) { source->playedUpTo(playedFrames_); });
-    }
+    runWithinRenderBoundary(mix_.attached(), [&]() QUAVERO_REQUIRES(renderSide) {
+        mix_.playedUpTo(mix_.nextFrameIndex());
+    });
     while (frames > 0) {
         const int count = static_cast<int>(std::min<std::int64_t>(frames, manualBlockFrames));
         const StereoFrames block(block_.data(), count);
         int produced = 0;
-        if (source) {
-            runWithinRenderBoundary(source, [&]() QUAVERO_REQUIRES(renderSide) {
-                produced = source->render(block, playedFrames_);
-            });
-        }
+        runWithinRenderBoundary(
+            mix_.attached(), [&]() QUAVERO_REQUIRES(renderSide) { produced = mix_.render(block); });
         block.from(produced).silence();
         if (capture_ == Capture::on) {
             captured_.insert(captured_.end(), block.begin(), block.end());
         }
-        playedFrames_ += count;
         frames -= count;
-        if (source) {
-            runWithinRenderBoundary(
-                source, [&]() QUAVERO_REQUIRES(renderSide) { source->playedUpTo(playedFrames_); });
-        }
-        source = source_;
+        runWithinRenderBoundary(mix_.attached(), [&]() QUAVERO_REQUIRES(renderSide) {
+            mix_.playedUpTo(mix_.nextFrameIndex());
+        });
     }
 }
 

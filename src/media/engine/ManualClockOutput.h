@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/engine/AudioOutput.h"
+#include "media/engine/RenderMix.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +11,8 @@ namespace quavero::media {
 
 // The test seam: an output on which nothing runs by itself. Changes are applied at once on the
 // calling thread, and advanceFrames renders and "plays" frames synchronously, so a test decides
-// exactly how much time passes and can look at every sample that was played.
+// exactly how much time passes and can look at every sample that was played. Nothing is ever
+// queued: a cut's fade is rendered at the cut and played by the next advance.
 //
 // Threads. The one thread that uses it (the test's) is its render side as well as its UI side.
 class ManualClockOutput : public AudioOutput {
@@ -24,14 +26,17 @@ public:
     void detach(const RenderSource& source) override;
     void runOnRenderSide(std::function<void()> change, Wait wait) override;
     std::int64_t producedFrameIndex() const override QUAVERO_REQUIRES(renderSide) {
-        return playedFrames_;
+        return mix_.nextFrameIndex();
     }
-    void discardQueuedFrames() override QUAVERO_REQUIRES(renderSide) {}
-    std::int64_t playedFrameIndex() const override { return playedFrames_; }
+    void fadeOutQueuedSound() override QUAVERO_REQUIRES(renderSide);
+    void playNextFramesAtOnce() override QUAVERO_REQUIRES(renderSide);
+    std::int64_t playedFrameIndex() const override;
     // None: every frame is rendered as it is played.
     std::int64_t underrunCount() const override { return 0; }
+    // Nothing passes by itself here: the test advances the clock.
+    void waitUntilQuiet(std::chrono::milliseconds) override {}
 
-    // Renders and plays that many frames (silence where the source gives nothing).
+    // Renders and plays that many frames (silence where nothing sounds).
     void advanceFrames(std::int64_t frames);
     // The same in milliseconds; fractions of a frame are carried to the next call, so many
     // short advances add up to exactly the same time as one long one.
@@ -41,12 +46,14 @@ public:
     // The interleaved stereo samples played since the last call (only while capturing).
     std::vector<float> takeCapturedSamples();
 
+    // Whether sources let go still ring.
+    bool ringing() const;
+
 private:
     int sampleRate_;
     Capture capture_;
-    std::int64_t playedFrames_ = 0;
     std::int64_t millisecondRemainder_ = 0; // in thousandths of a frame
-    std::shared_ptr<RenderSource> source_ QUAVERO_GUARDED_BY(renderSide);
+    RenderMix mix_ QUAVERO_GUARDED_BY(renderSide);
     std::vector<float> block_ QUAVERO_GUARDED_BY(renderSide);
     std::vector<float> captured_;
 };

@@ -52,7 +52,7 @@ public:
 
     // Render side. A play while playing only takes over the new id and goes on seamlessly.
     void startPlaying(std::uint64_t playId, AutoRewindMode autoRewind) QUAVERO_REQUIRES(renderSide);
-    // Render side: cuts the sound and stands where the listener is.
+    // Render side: stands where the listener is, and cuts the sound with a short fade.
     void stopPlaying() QUAVERO_REQUIRES(renderSide);
     // Render side: stops, and stands at frame (clamped to 0..length).
     SeekResult seekTo(std::int64_t frame) QUAVERO_REQUIRES(renderSide);
@@ -65,14 +65,23 @@ public:
     int render(StereoFrames out, std::int64_t firstFrameIndex) override
         QUAVERO_REQUIRES(renderSide);
     void playedUpTo(std::int64_t playedFrameIndex) override QUAVERO_REQUIRES(renderSide);
-    void detachedFromOutput() override QUAVERO_REQUIRES(renderSide);
+    std::int64_t awaitedFrameIndex() const override QUAVERO_REQUIRES(renderSide);
+    Sound sound() const override QUAVERO_REQUIRES(renderSide);
+    void detachedFromOutput(Release release) override QUAVERO_REQUIRES(renderSide);
     void renderFailed() override QUAVERO_REQUIRES(renderSide);
+
+    // What rings after the end of the content is rendered for at most this long; its last part
+    // fades out, and it ends early once it has fallen below about -60 dBFS.
+    static constexpr int maximumTailMilliseconds = 2000;
+    static constexpr int tailFadeMilliseconds = 500;
+    static constexpr float silentTailPeak = 0.001f;
 
 protected:
     // Renders exactly `frames` frames of the content from renderPosition() on.
     virtual void renderContent(float* out, int frames) QUAVERO_REQUIRES(renderSide) = 0;
     // Renders what still sounds after the end (a synthesizer's release); returns the frames
-    // produced, 0 when there is nothing more. The default has no tail.
+    // produced, 0 when there is nothing more. The default has no tail. It may go on after the
+    // source was let go, under another source, until it gives nothing or its time is up.
     virtual int renderTail(float* out, int frames) QUAVERO_REQUIRES(renderSide);
     // Moves the content to frame (the next renderContent starts there), leaving no sound.
     virtual SeekResult moveContentTo(std::int64_t frame) QUAVERO_REQUIRES(renderSide) = 0;
@@ -85,6 +94,8 @@ protected:
 private:
     std::int64_t heardPositionLocked() const QUAVERO_REQUIRES(mutex_);
     void stopLocked() QUAVERO_REQUIRES(renderSide, mutex_);
+    void fadeIn(StereoFrames frames) QUAVERO_REQUIRES(renderSide);
+    int renderBoundedTail(StereoFrames out) QUAVERO_REQUIRES(renderSide);
 
     AudioOutput& output_;
     const std::int64_t lengthFrames_;
@@ -97,6 +108,13 @@ private:
     // Another source took the output: nothing of this is rendered.
     bool detached_ QUAVERO_GUARDED_BY(renderSide) = false;
     bool tailDone_ QUAVERO_GUARDED_BY(renderSide) = true;
+    // Frames rung since the end of the content.
+    std::int64_t tailFrames_ QUAVERO_GUARDED_BY(renderSide) = 0;
+    // A cut is rendering the frames its fade is made of: the content goes on though stopped.
+    bool fadingOut_ QUAVERO_GUARDED_BY(renderSide) = false;
+    // The fade that starts sound picked up inside the content, and the frames of it to come.
+    const int fadeInFrames_;
+    int fadeInLeft_ QUAVERO_GUARDED_BY(renderSide) = 0;
     // The sound was cut: the next start sets the content up anew.
     bool contentNeedsMove_ QUAVERO_GUARDED_BY(renderSide) = false;
     // Output index just after the last frame of the content.

@@ -4,6 +4,7 @@
 #include "media/engine/StereoFrames.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace quavero::media {
 
@@ -23,8 +24,22 @@ public:
     // and whenever the render side wakes up.
     virtual void playedUpTo(std::int64_t playedFrameIndex) QUAVERO_REQUIRES(renderSide) = 0;
 
-    // Another source took the output over: this one will not be rendered any more.
-    virtual void detachedFromOutput() QUAVERO_REQUIRES(renderSide) = 0;
+    // The running index whose playing the source waits to hear of through playedUpTo (just
+    // after the end of its content), so that the output wakes its render side then.
+    static constexpr std::int64_t noFrameAwaited = std::numeric_limits<std::int64_t>::max();
+    virtual std::int64_t awaitedFrameIndex() const QUAVERO_REQUIRES(renderSide) = 0;
+
+    // What the source makes heard now: nothing (letting it go needs no fade), only what rings
+    // after the end of its content (it rings out when let go), or its content (a cut).
+    enum class Sound { none, ringing, content };
+    virtual Sound sound() const QUAVERO_REQUIRES(renderSide) = 0;
+
+    // How the output lets a source go. cut: nothing more of it is rendered. ringOut: its
+    // content has ended and what still rings of it (a released note, an echo) is rendered on,
+    // mixed under whatever plays next, until render gives nothing.
+    enum class Release { cut, ringOut };
+    // The output has let the source go (it was detached, or another source took the output).
+    virtual void detachedFromOutput(Release release) QUAVERO_REQUIRES(renderSide) = 0;
 
     // Something the render side ran for this source threw (such as running out of memory in a
     // seek's chase): the source stops sounding, drops what it had queued and tells whoever

@@ -1,9 +1,23 @@
 #include "media/engine/SdlAudioOutput.h"
 
 #include <SDL.h>
+#include <cstdio>
 #include <cstring>
 
 namespace quavero::media {
+
+namespace {
+SDL_AudioSpec wantedSpec(int sampleRate, SDL_AudioCallback callback, void* target) {
+    SDL_AudioSpec wanted{};
+    wanted.freq = sampleRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 2;
+    wanted.samples = SdlAudioOutput::periodFrames;
+    wanted.callback = callback;
+    wanted.userdata = target;
+    return wanted;
+}
+} // namespace
 
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(int preferredSampleRate,
                                                      std::string& failure) {
@@ -14,13 +28,7 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(int preferredSampleRate,
         return nullptr;
     }
     auto target = std::make_unique<CallbackTarget>();
-    SDL_AudioSpec wanted{};
-    wanted.freq = preferredSampleRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 2;
-    wanted.samples = 512; // about 12 ms per callback; the ring holds the rest of the lead
-    wanted.callback = &SdlAudioOutput::callback;
-    wanted.userdata = target.get();
+    SDL_AudioSpec wanted = wantedSpec(preferredSampleRate, &SdlAudioOutput::callback, target.get());
     SDL_AudioSpec obtained{};
     // The ring holds float stereo; SDL converts if the device wants otherwise. Only the rate
     // may change, and the synthesizer and the resampler follow it.
@@ -31,21 +39,45 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(int preferredSampleRate,
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    return std::unique_ptr<SdlAudioOutput>(
-        new SdlAudioOutput({.id = device, .sampleRate = obtained.freq}, std::move(target)));
+    // Nothing plays yet: the device is opened again when something does.
+    SDL_CloseAudioDevice(device);
+    return std::unique_ptr<SdlAudioOutput>(new SdlAudioOutput(obtained.freq, std::move(target)));
 }
 
-SdlAudioOutput::SdlAudioOutput(OpenedDevice device, std::unique_ptr<CallbackTarget> target)
-    : ThreadedAudioOutput(device.sampleRate), device_(device.id), target_(std::move(target)) {
-    startRendering();
+SdlAudioOutput::SdlAudioOutput(int sampleRate, std::unique_ptr<CallbackTarget> target)
+    : ThreadedAudioOutput(sampleRate, periodFrames), target_(std::move(target)) {
     target_->output.store(this, std::memory_order_release);
-    SDL_PauseAudioDevice(device_, 0);
+    startRendering();
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
-    SDL_CloseAudioDevice(device_); // the callback has stopped when this returns
     stopRendering();
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_); // the callback has stopped when this returns
+    }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioOutput::pauseDevice() {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+}
+
+bool SdlAudioOutput::resumeDevice() {
+    SDL_AudioSpec wanted = wantedSpec(sampleRate(), &SdlAudioOutput::callback, target_.get());
+    // The output's rate is fixed: should the device now want another, SDL converts.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (device_ == 0) {
+        if (!failureSaid_) {
+            std::fprintf(stderr, "quavero: the audio device could not be opened again (%s)\n",
+                         SDL_GetError());
+            failureSaid_ = true;
+        }
+        return false;
+    }
+    failureSaid_ = false;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
 }
 
 void SdlAudioOutput::callback(void* userData, std::uint8_t* stream, int length) {

@@ -11,16 +11,23 @@ namespace quavero::media {
 
 // Plays through SDL's audio, on whichever driver SDL picks (SDL_AUDIODRIVER is honoured, so
 // SDL's disk driver can record exactly what is played). The SDL callback only copies from the
-// ring.
+// ring. SDL keeps its device running (feeding silence) even when paused, so the device is
+// closed whenever nothing sounds and opened again, in the same format, when something does.
 //
 // Threads. SDL's audio thread runs the callback, the consumer (see ThreadedAudioOutput); it finds
-// the output through the callback target, published once the output is built. The device
-// handle is the making and destroying thread's.
+// the output through the callback target, published once the output is built. The render thread
+// opens and closes the device while the output lives; the destroying thread closes it last.
 class SdlAudioOutput : public ThreadedAudioOutput {
 public:
-    // Opens the default sound device; nullptr and the reason in failure when none can be opened.
+    // Opens the default sound device once to learn its rate; nullptr and the reason in failure
+    // when none can be opened.
     static std::unique_ptr<SdlAudioOutput> open(int preferredSampleRate, std::string& failure);
     ~SdlAudioOutput() override;
+
+    // Frames per callback: about 23 ms at 44.1 kHz. This is the fallback where no sound
+    // server is reached; measured through SDL's pulse driver, 512 costs the player and the
+    // server together 3 times what 2048 does, 2048 makes a seek heard 50 ms late.
+    static constexpr int periodFrames = 1024;
 
 private:
     // The device is opened before the output exists (its rate decides the output's), so the
@@ -29,17 +36,14 @@ private:
         std::atomic<SdlAudioOutput*> output{nullptr};
     };
 
-    // What SDL opened: the device and the rate it chose.
-    struct OpenedDevice {
-        std::uint32_t id;
-        int sampleRate;
-    };
-
-    SdlAudioOutput(OpenedDevice device, std::unique_ptr<CallbackTarget> target);
+    SdlAudioOutput(int sampleRate, std::unique_ptr<CallbackTarget> target);
     static void callback(void* userData, std::uint8_t* stream, int length);
+    void pauseDevice() override;
+    bool resumeDevice() override;
 
-    std::uint32_t device_ = 0;
+    std::uint32_t device_ = 0; // 0 while closed
     std::unique_ptr<CallbackTarget> target_;
+    bool failureSaid_ = false;
 };
 
 } // namespace quavero::media

@@ -3,48 +3,50 @@
 #include "media/engine/RealTimeGuard.h"
 #include "media/engine/RenderFailureBoundary.h"
 #include "media/engine/RenderSource.h"
-#include "media/engine/StereoFrames.h"
 
 #include <algorithm>
-#include <chrono>
-#include <utility>
+#include <cstring>
 
 namespace quavero::media {
 
-ThreadedAudioOutput::ThreadedAudioOutput(int sampleRate)
-    : sampleRate_(sampleRate), ring_(ringFrames),
-      block_(StereoFrames(nullptr, blockFrames).sampleCount()) {}
+namespace {
+// A device that would not start is tried again after this long.
+constexpr std::chrono::milliseconds deviceRetry(500);
+} // namespace
+
+ThreadedAudioOutput::ThreadedAudioOutput(int sampleRate, int consumerFrames)
+    : sampleRate_(sampleRate), consumerFrames_(consumerFrames), ring_(ringFrames),
+      mix_(sampleRate, 0), block_(static_cast<std::size_t>(renderStepFrames) * 2) {}
 
 ThreadedAudioOutput::~ThreadedAudioOutput() {
     stopRendering();
+    // The render thread has ended: this thread is the render side now.
+    assertOnRenderSide();
+    mix_.clear();
 }
 
 void ThreadedAudioOutput::startRendering() {
-    renderThread_ = std::thread([this] { renderLoop(); });
+    thread_.start(
+        [this] {
+            assertOnRenderSide();
+            return step();
+        },
+        [this](const std::function<void()>& change) {
+            assertOnRenderSide();
+            runWithinRenderBoundary(mix_.attached(), change);
+        });
 }
 
 void ThreadedAudioOutput::stopRendering() {
-    {
-        MutexLock lock(mutex_);
-        quit_ = true;
-    }
-    wakeRenderer_.notify_all();
-    if (renderThread_.joinable()) {
-        renderThread_.join();
-    }
+    thread_.stop();
 }
 
 void ThreadedAudioOutput::attach(std::shared_ptr<RenderSource> source) {
     runOnRenderSide(
         [this, source = std::move(source)]() mutable {
             assertOnRenderSide();
-            std::shared_ptr<RenderSource> previous = std::exchange(source_, std::move(source));
-            if (previous && previous != source_) {
-                // What the old source does about it is its own affair, not the new one's.
-                runWithinRenderBoundary(previous, [&]() QUAVERO_REQUIRES(renderSide) {
-                    previous->detachedFromOutput();
-                });
-            }
+            mix_.attach(std::move(source),
+                        [this]() QUAVERO_REQUIRES(renderSide) { fadeOutQueuedSound(); });
         },
         Wait::untilApplied);
 }
@@ -53,108 +55,106 @@ void ThreadedAudioOutput::detach(const RenderSource& source) {
     runOnRenderSide(
         [this, &source] {
             assertOnRenderSide();
-            if (source_.get() == &source) {
-                discardQueuedFrames();
-                source_.reset();
-            }
+            mix_.detach(source, [this]() QUAVERO_REQUIRES(renderSide) { fadeOutQueuedSound(); });
         },
         Wait::untilApplied);
 }
 
-void ThreadedAudioOutput::discardQueuedFrames() {
-    // First, so that the callback does not count the emptied ring as an underrun.
-    streaming_.store(false, std::memory_order_release);
-    ring_.discardQueued();
-}
-
 void ThreadedAudioOutput::runOnRenderSide(std::function<void()> change, Wait wait) {
-    assertNotRealTime();
-    MutexLock lock(mutex_);
-    if (quit_) {
-        return;
-    }
-    const std::uint64_t ticket = nextTicket_++;
-    changes_.push_back({std::move(change), ticket});
-    wakeRenderer_.notify_all();
-    // Only the change having run ends the wait: it may refer to the caller's locals. A closing
-    // output still applies every change queued before it closed.
-    while (wait == Wait::untilApplied && appliedTicket_ < ticket) {
-        changeApplied_.wait(lock);
-    }
+    thread_.send(std::move(change), wait == Wait::untilApplied);
 }
 
-void ThreadedAudioOutput::applyPendingChanges() {
-    while (!changes_.empty()) {
-        Change change = std::move(changes_.front());
-        changes_.pop_front();
-        mutex_.unlock();
-        runWithinRenderBoundary(source_, change.apply);
-        change.apply = nullptr; // what it captured goes here, not under the lock
-        mutex_.lock();
-        appliedTicket_ = change.ticket;
-        changeApplied_.notify_all();
-    }
+void ThreadedAudioOutput::waitUntilQuiet(std::chrono::milliseconds bound) {
+    thread_.waitUntilQuiet(bound);
 }
 
-void ThreadedAudioOutput::renderLoop() {
-    assertOnRenderSide();
-    MutexLock lock(mutex_);
-    while (!quit_) {
-        applyPendingChanges();
-        lock.unlock();
-
-        bool busy = false;
-        if (source_) {
-            runWithinRenderBoundary(source_,
-                                    [this]() QUAVERO_REQUIRES(renderSide) { renderAhead(); });
-            busy = ring_.readIndex() < ring_.writeIndex();
-        }
-
-        lock.lock();
-        if (changes_.empty() && !quit_) {
-            // While frames are queued, the consumer frees a block in about 6 ms: waking more
-            // often than that keeps the ring topped up and notices the end of playback promptly.
-            // Idle (stopped, nothing queued), only a change has anything to do, and it wakes us.
-            wakeRenderer_.wait_for(lock, std::chrono::milliseconds(busy ? 2 : 50));
-        }
-    }
-    // Whatever is still queued is applied so that no caller waits for ever.
-    applyPendingChanges();
-    lock.unlock();
-    source_.reset();
-}
-
-void ThreadedAudioOutput::renderAhead() {
-    while (ring_.freeFrames() >= blockFrames) {
-        const int produced =
-            source_->render(StereoFrames(block_.data(), blockFrames), ring_.writeIndex());
+void ThreadedAudioOutput::fadeOutQueuedSound() {
+    // First, so that the callback does not count the faded ring as an underrun.
+    streaming_.store(false);
+    // The device may take a period's frames before it sees the cut; the fade follows them.
+    // Where nothing is queued, nothing was to be heard yet, and nothing is made up to fade.
+    const std::int64_t needed = mix_.fadeFrames() + consumerFrames_;
+    while (ring_.queuedFrames() > 0 && ring_.queuedFrames() < needed) {
+        const int count = static_cast<int>(std::min<std::int64_t>(
+            {needed - ring_.queuedFrames(), renderStepFrames, ring_.freeFrames()}));
+        const int produced = mix_.render(StereoFrames(block_.data(), count));
         ring_.write(block_.data(), produced);
-        if (produced < blockFrames) {
-            // The source has ended or stopped: the ring runs dry as it should.
-            streaming_.store(false, std::memory_order_release);
+        if (produced < count) {
             break;
+        }
+    }
+    mix_.dropTails();
+    if (ring_.queuedFrames() > 0) {
+        ring_.fadeOutQueued(mix_.fadeFrames());
+    }
+}
+
+void ThreadedAudioOutput::fill() {
+    while (ring_.freeFrames() >= renderStepFrames) {
+        const int produced = mix_.render(StereoFrames(block_.data(), renderStepFrames));
+        ring_.write(block_.data(), produced);
+        sounding_ = produced == renderStepFrames;
+        if (!sounding_) {
+            // The source has ended or stopped: the ring runs dry as it should.
+            streaming_.store(false);
+            return;
         }
         // Let waiting changes in between blocks: a Stop must not wait for a full ring.
-        MutexLock peek(mutex_);
-        if (!changes_.empty() || quit_) {
-            break;
+        if (thread_.changesWaiting()) {
+            return;
         }
     }
     // A ring the source has filled is a stream; from now on a short ring is an underrun.
-    if (ring_.freeFrames() < blockFrames) {
-        streaming_.store(true, std::memory_order_release);
+    streaming_.store(true);
+}
+
+std::optional<std::chrono::nanoseconds> ThreadedAudioOutput::step() {
+    runWithinRenderBoundary(mix_.attached(), [this]() QUAVERO_REQUIRES(renderSide) {
+        fill();
+        mix_.playedUpTo(ring_.readIndex());
+    });
+    const std::int64_t queued = ring_.queuedFrames();
+    if (!sounding_ && queued == 0) {
+        if (!devicePaused_) {
+            pauseDevice();
+            devicePaused_ = true;
+        }
+        thread_.setQuiet(true);
+        return std::nullopt; // only a change has anything to do now
     }
-    source_->playedUpTo(ring_.readIndex());
+    thread_.setQuiet(false);
+    if (devicePaused_) {
+        if (!resumeDevice()) {
+            return deviceRetry;
+        }
+        devicePaused_ = false;
+    }
+    // Woken when half the ring has played, when the listener reaches the frame the source
+    // waits for, or, once nothing more comes, when everything queued has played.
+    std::int64_t wakeAt = sounding_ ? ring_.writeIndex() - ringFrames / 2 : ring_.writeIndex();
+    wakeAt = std::min(wakeAt, mix_.awaitedFrameIndex());
+    wakeAt_.store(wakeAt);
+    if (ring_.readIndex() >= wakeAt) {
+        wakeAt_.store(RenderSource::noFrameAwaited);
+        return std::chrono::nanoseconds(0);
+    }
+    return std::nullopt;
 }
 
 void ThreadedAudioOutput::consume(float* out, int frames) {
     RealTimeGuard guard;
     const int copied = ring_.read(out, frames);
     if (copied < frames) {
-        if (streaming_.load(std::memory_order_acquire)) {
-            underruns_.fetch_add(1, std::memory_order_relaxed);
+        if (streaming_.load()) {
+            underruns_.fetch_add(1);
         }
-        StereoFrames(out, frames).from(copied).silence();
+        std::memset(out + copied * 2, 0,
+                    sizeof(float) * 2 * static_cast<std::size_t>(frames - copied));
+    }
+    std::int64_t mark = wakeAt_.load();
+    if (ring_.readIndex() >= mark &&
+        wakeAt_.compare_exchange_strong(mark, RenderSource::noFrameAwaited)) {
+        thread_.wake();
     }
 }
 

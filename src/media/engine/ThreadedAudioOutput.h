@@ -2,27 +2,26 @@
 
 #include "media/engine/AudioOutput.h"
 #include "media/engine/FrameRing.h"
-#include "media/engine/Mutex.h"
-#include "media/engine/RenderSide.h"
+#include "media/engine/RenderMix.h"
+#include "media/engine/RenderSource.h"
+#include "media/engine/RenderThread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace quavero::media {
 
-// The part shared by the outputs that play in real time: a render thread that keeps a small
-// ring filled from the attached source, and applies the UI thread's changes between blocks.
-// A subclass supplies the consumer (a sound-device callback or a clock thread) that calls
-// consume().
+// The outputs whose device takes frames from a ring: a render thread keeps the ring filled from
+// the mix and applies the UI thread's changes between blocks; a subclass supplies the device
+// (a sound-device callback, or a clock thread) that calls consume(), and stops it whenever
+// nothing sounds, so that an idle output wakes nobody.
 //
-// Threads. The render thread is this output's render side and alone touches the source and
-// the block it renders into. The consumer only reads the ring and updates atomics. The UI
-// thread (any thread but the consumer, in fact) queues changes under mutex_ and may wait for
-// them to be applied. The ring is shared by its two sides as FrameRing describes.
+// Threads. The render thread is this output's render side and alone touches the mix. The
+// consumer only reads the ring and updates atomics; it wakes the render thread once the ring
+// has drained to the point the render thread asked for (refill, the end of a source, the end
+// of everything queued). The UI thread sends changes through the render thread.
 class ThreadedAudioOutput : public AudioOutput {
 public:
     ~ThreadedAudioOutput() override;
@@ -31,22 +30,26 @@ public:
     void attach(std::shared_ptr<RenderSource> source) override;
     void detach(const RenderSource& source) override;
     void runOnRenderSide(std::function<void()> change, Wait wait) override;
+    // The mix's next index: all it renders goes into the ring at once.
     std::int64_t producedFrameIndex() const override QUAVERO_REQUIRES(renderSide) {
         return ring_.writeIndex();
     }
-    void discardQueuedFrames() override QUAVERO_REQUIRES(renderSide);
+    void fadeOutQueuedSound() override QUAVERO_REQUIRES(renderSide);
+    // The ring's frames are the device's: a new source follows what is queued.
+    void playNextFramesAtOnce() override QUAVERO_REQUIRES(renderSide) {}
     std::int64_t playedFrameIndex() const override { return ring_.readIndex(); }
-    std::int64_t underrunCount() const override {
-        return underruns_.load(std::memory_order_relaxed);
-    }
+    std::int64_t underrunCount() const override { return underruns_.load(); }
+    void waitUntilQuiet(std::chrono::milliseconds bound) override;
 
-    // About 93 ms at 44.1 kHz: enough to ride over a sample load or a seek's chase on the
-    // render thread, small enough that a new Play is heard at once.
-    static constexpr int ringFrames = 4096;
-    static constexpr int blockFrames = 256;
+    // About 186 ms at 44.1 kHz: enough to ride over a sample load or a seek's chase on the
+    // render thread. It is refilled in steps of a quarter, when half of it is left.
+    static constexpr int ringFrames = 8192;
+    static constexpr int renderStepFrames = 2048;
 
 protected:
-    explicit ThreadedAudioOutput(int sampleRate);
+    // consumerFrames: the most frames one consume() takes (the device's period). A cut keeps
+    // at least that many frames ahead of the fade, since the device may be taking them.
+    ThreadedAudioOutput(int sampleRate, int consumerFrames);
 
     // The subclass calls these from its own constructor and destructor.
     void startRendering();
@@ -55,35 +58,34 @@ protected:
     // Consumer side, real-time safe: copies what the ring holds and fills the rest with silence.
     void consume(float* out, int frames);
 
-private:
-    struct Change {
-        std::function<void()> apply;
-        std::uint64_t ticket;
-    };
+    // Render thread: the device stops taking frames (nothing sounds), or starts again; a device
+    // that cannot start says so, and the render thread tries again later.
+    virtual void pauseDevice() QUAVERO_REQUIRES(renderSide) = 0;
+    virtual bool resumeDevice() QUAVERO_REQUIRES(renderSide) = 0;
 
-    void renderLoop();
-    void renderAhead() QUAVERO_REQUIRES(renderSide);
-    // Lets mutex_ go while each change runs.
-    void applyPendingChanges() QUAVERO_REQUIRES(renderSide, mutex_);
+private:
+    std::optional<std::chrono::nanoseconds> step() QUAVERO_REQUIRES(renderSide);
+    void fill() QUAVERO_REQUIRES(renderSide);
 
     const int sampleRate_;
+    const int consumerFrames_;
     FrameRing ring_;
+    RenderThread thread_;
+
+    // Render side.
+    RenderMix mix_ QUAVERO_GUARDED_BY(renderSide);
+    std::vector<float> block_ QUAVERO_GUARDED_BY(renderSide);
+    // The mix gave all that was asked of it last time.
+    bool sounding_ QUAVERO_GUARDED_BY(renderSide) = false;
+    bool devicePaused_ QUAVERO_GUARDED_BY(renderSide) = true;
+
+    // The ring's read index at which the consumer wakes the render thread.
+    std::atomic<std::int64_t> wakeAt_{RenderSource::noFrameAwaited};
     // Set by the render side once the source has filled the ring, cleared when it gives less
-    // than a block or its frames are dropped: only then is a short ring in the callback an
+    // than a block or a cut fades the ring out: only then is a short ring in the callback an
     // underrun, not the start or the end of a Play.
     std::atomic<bool> streaming_{false};
     std::atomic<std::int64_t> underruns_{0};
-    std::vector<float> block_ QUAVERO_GUARDED_BY(renderSide);
-    std::shared_ptr<RenderSource> source_ QUAVERO_GUARDED_BY(renderSide);
-
-    Mutex mutex_;
-    std::condition_variable_any wakeRenderer_;
-    std::condition_variable_any changeApplied_;
-    std::deque<Change> changes_ QUAVERO_GUARDED_BY(mutex_);
-    std::uint64_t nextTicket_ QUAVERO_GUARDED_BY(mutex_) = 1;
-    std::uint64_t appliedTicket_ QUAVERO_GUARDED_BY(mutex_) = 0;
-    bool quit_ QUAVERO_GUARDED_BY(mutex_) = false;
-    std::thread renderThread_; // started and joined by the subclass's constructor and destructor
 };
 
 } // namespace quavero::media

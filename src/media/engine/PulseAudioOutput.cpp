@@ -1,0 +1,516 @@
+#include "media/engine/PulseAudioOutput.h"
+
+#include "media/engine/RealTimeGuard.h"
+#include "media/engine/RenderFailureBoundary.h"
+#include "media/engine/RenderSource.h"
+
+#include <algorithm>
+#include <pulse/pulseaudio.h>
+#include <thread>
+
+namespace quavero::media {
+
+namespace {
+constexpr int frameBytes = 2 * static_cast<int>(sizeof(float));
+constexpr int blockFrames = 4096;
+
+// Holds the client library's lock for a scope.
+class MainloopLock {
+public:
+    explicit MainloopLock(pa_threaded_mainloop* mainloop) : mainloop_(mainloop) {
+        pa_threaded_mainloop_lock(mainloop_);
+    }
+    ~MainloopLock() { pa_threaded_mainloop_unlock(mainloop_); }
+    MainloopLock(const MainloopLock&) = delete;
+    MainloopLock& operator=(const MainloopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* mainloop_;
+};
+
+void signalMainloop(void* mainloop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(mainloop), 0);
+}
+
+void release(pa_threaded_mainloop* mainloop, pa_context* context, pa_stream* stream) {
+    if (mainloop) {
+        pa_threaded_mainloop_lock(mainloop);
+    }
+    if (stream) {
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+    if (context) {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+    if (mainloop) {
+        pa_threaded_mainloop_unlock(mainloop);
+        pa_threaded_mainloop_stop(mainloop);
+        pa_threaded_mainloop_free(mainloop);
+    }
+}
+
+std::uint32_t bytesOf(int milliseconds, int sampleRate) {
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(sampleRate) * milliseconds / 1000 *
+                                      frameBytes);
+}
+
+// Waits, with the lock held, until the server has answered.
+void waitFor(pa_threaded_mainloop* mainloop, pa_operation* operation) {
+    if (operation == nullptr) {
+        return;
+    }
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        pa_threaded_mainloop_wait(mainloop);
+    }
+    pa_operation_unref(operation);
+}
+
+void forget(pa_operation* operation) {
+    if (operation != nullptr) {
+        pa_operation_unref(operation);
+    }
+}
+} // namespace
+
+std::shared_ptr<PulseAudioOutput> PulseAudioOutput::open(int sampleRate, std::string& failure) {
+    pa_threaded_mainloop* mainloop = pa_threaded_mainloop_new();
+    if (mainloop == nullptr) {
+        failure = "the sound server's client could not start";
+        return nullptr;
+    }
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Quavero");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "quavero");
+    pa_context* context =
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop), "Quavero", properties);
+    pa_proplist_free(properties);
+    if (context == nullptr) {
+        release(mainloop, nullptr, nullptr);
+        failure = "the sound server's client could not start";
+        return nullptr;
+    }
+    pa_context_set_state_callback(
+        context, [](pa_context*, void* loop) { signalMainloop(loop); }, mainloop);
+    pa_stream* stream = nullptr;
+    std::int64_t bufferFrames = 0;
+    {
+        MainloopLock lock(mainloop);
+        bool good = pa_threaded_mainloop_start(mainloop) >= 0 &&
+                    pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+        while (good && pa_context_get_state(context) != PA_CONTEXT_READY) {
+            good = PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
+            if (good) {
+                pa_threaded_mainloop_wait(mainloop);
+            }
+        }
+        if (good) {
+            const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate),
+                                      2};
+            pa_channel_map map;
+            pa_channel_map_init_stereo(&map);
+            stream = pa_stream_new(context, "Playback", &spec, &map);
+            good = stream != nullptr;
+        }
+        if (good) {
+            pa_stream_set_state_callback(
+                stream, [](pa_stream*, void* loop) { signalMainloop(loop); }, mainloop);
+            pa_buffer_attr attributes{};
+            attributes.maxlength = static_cast<std::uint32_t>(-1);
+            attributes.tlength = bytesOf(bufferMilliseconds, sampleRate);
+            // Nothing waits for a full buffer: a cut's fade plays as soon as it is written.
+            attributes.prebuf = 0;
+            attributes.minreq = bytesOf(requestMilliseconds, sampleRate);
+            attributes.fragsize = static_cast<std::uint32_t>(-1);
+            // The server sets its own latency from the buffer's: left to itself a null sink
+            // would hold seconds.
+            const auto flags =
+                static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+            good = pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr,
+                                              nullptr) >= 0;
+            while (good && pa_stream_get_state(stream) != PA_STREAM_READY) {
+                good = PA_STREAM_IS_GOOD(pa_stream_get_state(stream));
+                if (good) {
+                    pa_threaded_mainloop_wait(mainloop);
+                }
+            }
+        }
+        if (good) {
+            bufferFrames = pa_stream_get_buffer_attr(stream)->tlength / frameBytes;
+        } else {
+            failure = pa_strerror(pa_context_errno(context));
+        }
+    }
+    if (!failure.empty()) {
+        release(mainloop, context, stream);
+        return nullptr;
+    }
+    return std::shared_ptr<PulseAudioOutput>(
+        new PulseAudioOutput(sampleRate, mainloop, context, stream, bufferFrames));
+}
+
+PulseAudioOutput::PulseAudioOutput(int sampleRate, pa_threaded_mainloop* mainloop,
+                                   pa_context* context, pa_stream* stream,
+                                   std::int64_t bufferFrames)
+    : sampleRate_(sampleRate), bufferFrames_(bufferFrames), mainloop_(mainloop), context_(context),
+      stream_(stream),
+      // Everything the server may hold, and what is rendered on top of it.
+      mix_(sampleRate, static_cast<int>(bufferFrames_) + 2 * blockFrames),
+      block_(static_cast<std::size_t>(bufferFrames_ + blockFrames) * 2) {
+    {
+        MainloopLock lock(mainloop_);
+        pa_stream_set_write_callback(stream_, &PulseAudioOutput::requested, this);
+        pa_stream_set_underflow_callback(stream_, &PulseAudioOutput::underflowed, this);
+    }
+    thread_.start(
+        [this] {
+            assertOnRenderSide();
+            return step();
+        },
+        [this](const std::function<void()>& change) {
+            assertOnRenderSide();
+            runWithinRenderBoundary(mix_.attached(), change);
+        });
+}
+
+PulseAudioOutput::~PulseAudioOutput() {
+    thread_.stop();
+    // The render thread has ended: this thread is the render side now.
+    assertOnRenderSide();
+    mix_.clear();
+    release(mainloop_, context_, stream_);
+}
+
+void PulseAudioOutput::requested(pa_stream*, std::size_t, void* self) {
+    RealTimeGuard guard;
+    static_cast<PulseAudioOutput*>(self)->thread_.wake();
+}
+
+void PulseAudioOutput::underflowed(pa_stream*, void* self) {
+    RealTimeGuard guard;
+    auto* output = static_cast<PulseAudioOutput*>(self);
+    if (output->streaming_.load()) {
+        output->underruns_.fetch_add(1);
+    }
+}
+
+void PulseAudioOutput::attach(std::shared_ptr<RenderSource> source) {
+    runOnRenderSide(
+        [this, source = std::move(source)]() mutable {
+            assertOnRenderSide();
+            mix_.attach(std::move(source),
+                        [this]() QUAVERO_REQUIRES(renderSide) { fadeOutQueuedSound(); });
+        },
+        Wait::untilApplied);
+}
+
+void PulseAudioOutput::detach(const RenderSource& source) {
+    runOnRenderSide(
+        [this, &source] {
+            assertOnRenderSide();
+            mix_.detach(source, [this]() QUAVERO_REQUIRES(renderSide) { fadeOutQueuedSound(); });
+        },
+        Wait::untilApplied);
+}
+
+void PulseAudioOutput::runOnRenderSide(std::function<void()> change, Wait wait) {
+    thread_.send(std::move(change), wait == Wait::untilApplied);
+}
+
+void PulseAudioOutput::waitUntilQuiet(std::chrono::milliseconds bound) {
+    thread_.waitUntilQuiet(bound);
+}
+
+int PulseAudioOutput::renderInto(float* out, int frames) {
+    int produced = 0;
+    runWithinRenderBoundary(mix_.attached(), [&]() QUAVERO_REQUIRES(renderSide) {
+        produced = mix_.render(StereoFrames(out, frames));
+    });
+    return produced;
+}
+
+std::int64_t PulseAudioOutput::serverReadFrame() const {
+    const pa_timing_info* info = pa_stream_get_timing_info(stream_);
+    return info != nullptr && !info->read_index_corrupt ? info->read_index / frameBytes : 0;
+}
+
+std::int64_t PulseAudioOutput::heardStreamFrame() const {
+    // From the server's last report, carried on by the time since while the stream plays. (The
+    // client library's own estimate goes astray after a cork.) A corked stream has been taken
+    // back to the frame after the last one played.
+    const pa_timing_info* info = pa_stream_get_timing_info(stream_);
+    if (info == nullptr || info->read_index_corrupt) {
+        return 0;
+    }
+    const std::int64_t read = info->read_index / frameBytes;
+    if (corked_.load()) {
+        return read;
+    }
+    std::int64_t microseconds = -static_cast<std::int64_t>(info->sink_usec);
+    if (info->playing) {
+        timeval now{};
+        pa_gettimeofday(&now);
+        microseconds += std::max<std::int64_t>(
+            static_cast<std::int64_t>(pa_timeval_diff(&now, &info->timestamp)), 0);
+    }
+    return std::max<std::int64_t>(read + microseconds * sampleRate_ / 1000000, 0);
+}
+
+void PulseAudioOutput::updateTimingNow() {
+    waitFor(mainloop_,
+            pa_stream_update_timing_info(
+                stream_, [](pa_stream*, int, void* loop) { signalMainloop(loop); }, mainloop_));
+}
+
+std::int64_t PulseAudioOutput::rewritePoint() {
+    // The server keeps nothing it has read: new frames go after its read position. They must
+    // reach it before it reads on, which it does in one piece of its own latency when what it
+    // has read is about to be played.
+    const pa_timing_info* info = pa_stream_get_timing_info(stream_);
+    if (info == nullptr || info->read_index_corrupt) {
+        return serverEnd_;
+    }
+    if (info->playing && static_cast<std::int64_t>(info->sink_usec) < rewriteMarginMicroseconds) {
+        // About to read on: once it has, there is time again.
+        pa_threaded_mainloop_unlock(mainloop_);
+        std::this_thread::sleep_for(std::chrono::microseconds(info->sink_usec + 200));
+        pa_threaded_mainloop_lock(mainloop_);
+        updateTimingNow();
+        info = pa_stream_get_timing_info(stream_);
+    }
+    return std::max(info->read_index / frameBytes +
+                        static_cast<std::int64_t>(rewriteMarginMicroseconds) * sampleRate_ /
+                            1000000,
+                    heardStreamFrame());
+}
+
+std::int64_t PulseAudioOutput::indexOfStreamFrame(std::int64_t streamFrame) const {
+    if (segments_.empty() || streamFrame >= soundEnd_) {
+        return soundEndIndex_;
+    }
+    const Segment* found = &segments_.front();
+    for (const Segment& segment : segments_) {
+        if (segment.streamFrame <= streamFrame) {
+            found = &segment;
+        }
+    }
+    return found->firstIndex +
+           std::clamp<std::int64_t>(streamFrame - found->streamFrame, 0, found->frames);
+}
+
+std::int64_t PulseAudioOutput::streamFrameOfIndex(std::int64_t index) const {
+    for (const Segment& segment : segments_) {
+        if (index >= segment.firstIndex && index < segment.firstIndex + segment.frames) {
+            return segment.streamFrame + (index - segment.firstIndex);
+        }
+    }
+    // Not written yet: it follows on from the last frame written.
+    if (segments_.empty()) {
+        return soundEnd_;
+    }
+    const Segment& last = segments_.back();
+    return last.streamFrame + last.frames +
+           std::max<std::int64_t>(index - last.firstIndex - last.frames, 0);
+}
+
+std::int64_t PulseAudioOutput::playedFrameIndex() const {
+    MainloopLock lock(mainloop_);
+    return indexOfStreamFrame(heardStreamFrame());
+}
+
+void PulseAudioOutput::setCorked(bool corked) {
+    if (corked_.load() == corked) {
+        return;
+    }
+    corked_.store(corked);
+    forget(pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
+}
+
+void PulseAudioOutput::writeAt(std::int64_t at, const float* frames, int count) {
+    const std::int64_t heldUntil = serverEnd_;
+    if (count > 0) {
+        // Appending needs no seek; a seek would make the server drop what it read already.
+        const bool follows = at == serverEnd_;
+        pa_stream_write(stream_, frames, static_cast<std::size_t>(count) * frameBytes, nullptr,
+                        follows ? 0 : at * frameBytes,
+                        follows ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE);
+    }
+    if (heldUntil > at + count) {
+        // Written over what the server held: the rest of it must not be heard any more. It
+        // becomes silence in the same go, until frames that follow are appended after it.
+        const std::vector<float> silence(static_cast<std::size_t>(heldUntil - at - count) * 2,
+                                         0.0f);
+        pa_stream_write(stream_, silence.data(), silence.size() * sizeof(float), nullptr,
+                        count > 0 ? 0 : at * frameBytes,
+                        count > 0 ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE);
+    }
+    serverEnd_ = std::max(heldUntil, at + count);
+}
+
+void PulseAudioOutput::remember(std::int64_t at, std::int64_t firstIndex, int count) {
+    // Frames written over are no longer anywhere.
+    std::erase_if(segments_, [&](const Segment& segment) { return segment.streamFrame >= at; });
+    for (Segment& segment : segments_) {
+        segment.frames = std::min(segment.frames, at - segment.streamFrame);
+    }
+    if (count > 0) {
+        if (!segments_.empty() && segments_.back().streamFrame + segments_.back().frames == at &&
+            segments_.back().firstIndex + segments_.back().frames == firstIndex) {
+            segments_.back().frames += count;
+        } else {
+            segments_.push_back({firstIndex, at, count});
+        }
+    }
+    soundEnd_ = at + count;
+    soundEndIndex_ = firstIndex + count;
+    // Only what may still be heard is kept.
+    const std::int64_t heard = heardStreamFrame();
+    while (segments_.size() > 1 && segments_[1].streamFrame <= heard) {
+        segments_.erase(segments_.begin());
+    }
+}
+
+void PulseAudioOutput::deliver(const float* frames, int count, std::int64_t firstIndex) {
+    MainloopLock lock(mainloop_);
+    std::int64_t at = 0;
+    if (rewriteAt_) {
+        at = *rewriteAt_;
+        rewriteAt_.reset();
+    } else if (corked_.load()) {
+        // After a pause: uncorked first, then written where the server can still take them.
+        corked_.store(false);
+        waitFor(
+            mainloop_,
+            pa_stream_cork(
+                stream_, 0, [](pa_stream*, int, void* loop) { signalMainloop(loop); }, mainloop_));
+        updateTimingNow();
+        at = std::max(serverEnd_, rewritePoint());
+    } else {
+        // On from what was written, or, after the sound ran dry, where the listener is.
+        at = std::max(soundEnd_, rewritePoint());
+    }
+    writeAt(at, frames, count);
+    remember(at, firstIndex, count);
+}
+
+std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {
+    std::int64_t queued = 0;
+    {
+        MainloopLock lock(mainloop_);
+        queued =
+            std::max<std::int64_t>((rewriteAt_ ? *rewriteAt_ : soundEnd_) - heardStreamFrame(), 0);
+        if (!corked_.load()) {
+            // Keeps the estimate of the heard frame close to the server's own count.
+            forget(pa_stream_update_timing_info(stream_, nullptr, nullptr));
+        }
+    }
+    bool sounding = true;
+    while (queued < bufferFrames_) {
+        int count = static_cast<int>(std::min<std::int64_t>(bufferFrames_ - queued, blockFrames));
+        if (rewriteAt_) {
+            // A start at once covers everything the server holds from there in one write.
+            MainloopLock lock(mainloop_);
+            count = static_cast<int>(std::clamp<std::int64_t>(
+                serverEnd_ - *rewriteAt_, count, static_cast<std::int64_t>(block_.size() / 2)));
+        }
+        const std::int64_t firstIndex = mix_.nextFrameIndex();
+        const int produced = renderInto(block_.data(), count);
+        if (produced > 0 || rewriteAt_) {
+            deliver(block_.data(), produced, firstIndex);
+        }
+        queued += produced;
+        if (produced < count) {
+            sounding = false;
+            break;
+        }
+        if (thread_.changesWaiting()) {
+            break;
+        }
+    }
+    streaming_.store(sounding);
+    runWithinRenderBoundary(mix_.attached(), [this]() QUAVERO_REQUIRES(renderSide) {
+        mix_.playedUpTo(playedFrameIndex());
+    });
+
+    std::optional<std::chrono::nanoseconds> sleep;
+    bool quiet = false;
+    {
+        MainloopLock lock(mainloop_);
+        const std::int64_t heard = heardStreamFrame();
+        const auto untilHeard = [&](std::int64_t streamFrame) {
+            const std::int64_t frames = std::max<std::int64_t>(streamFrame - heard, 0);
+            // At least a millisecond: the estimate of the heard frame may lag a little.
+            return std::chrono::nanoseconds(
+                std::max<std::int64_t>(frames * 1000000000 / sampleRate_, 1000000));
+        };
+        const std::int64_t awaited = mix_.awaitedFrameIndex();
+        if (awaited != RenderSource::noFrameAwaited) {
+            sleep = untilHeard(streamFrameOfIndex(awaited));
+        }
+        if (!sounding && !rewriteAt_) {
+            if (heard >= serverEnd_) {
+                setCorked(true);
+                quiet = true;
+            } else {
+                const std::chrono::nanoseconds drained = untilHeard(serverEnd_);
+                sleep = sleep ? std::min(*sleep, drained) : drained;
+            }
+        }
+    }
+    thread_.setQuiet(quiet);
+    return sleep;
+}
+
+void PulseAudioOutput::fadeOutQueuedSound() {
+    std::int64_t from = mix_.nextFrameIndex();
+    std::optional<std::int64_t> start;
+    {
+        MainloopLock lock(mainloop_);
+        if (!corked_.load()) {
+            updateTimingNow();
+            const std::int64_t earliest = rewritePoint();
+            if (earliest < serverEnd_) {
+                start = earliest;
+                from = indexOfStreamFrame(earliest);
+            }
+        }
+    }
+    streaming_.store(false);
+    rewriteAt_.reset();
+    // Only what was written fades: frames nobody was to hear yet are not made up for it.
+    mix_.fadeOutFrom(from, RenderMix::MoreFrames::no);
+    const int fade = std::min(mix_.pendingFadeFrames(), static_cast<int>(block_.size() / 2));
+    if (fade == 0 && !start) {
+        return; // nothing sounds, nothing is held
+    }
+    const std::int64_t firstIndex = mix_.nextFrameIndex();
+    const int produced = renderInto(block_.data(), fade);
+    // Written over what the server holds from the listener on: the fade, then silence.
+    rewriteAt_ = start;
+    deliver(block_.data(), produced, firstIndex);
+}
+
+void PulseAudioOutput::playNextFramesAtOnce() {
+    std::int64_t from = 0;
+    {
+        MainloopLock lock(mainloop_);
+        if (corked_.load()) {
+            return; // nothing is held: the next frames play at once anyway
+        }
+        updateTimingNow();
+        const std::int64_t start = rewritePoint();
+        if (start >= serverEnd_) {
+            return;
+        }
+        rewriteAt_ = start;
+        from = indexOfStreamFrame(start);
+    }
+    mix_.mixAgainFrom(from);
+}
+
+} // namespace quavero::media

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "media/engine/AudioOutput.h"
+#include "media/engine/RenderMix.h"
+#include "media/engine/RenderThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct pa_threaded_mainloop pa_threaded_mainloop;
+typedef struct pa_context pa_context;
+typedef struct pa_stream pa_stream;
+
+namespace quavero::media {
+
+// Plays through a PulseAudio server (PipeWire's pulse server included) with a stream of its own.
+// The server holds a long buffer, so that it and the player wake rarely. A cut does not wait for
+// that buffer to play out: what the server holds is written anew from just after what it has
+// read (which its device is playing), starting with the fade and silence after it. A source that
+// starts while others ring out is mixed into what the server holds in the same way. The stream
+// is corked whenever nothing sounds, so that an idle player and its server cost nothing.
+//
+// A rewrite is one write that covers everything the server holds beyond its start, and writes
+// that follow on are appended without a seek. Writing behind the server's read position would
+// rely on the server going back (rewinding), which measured on a null sink with a short latency
+// fails often enough to click; the device's own latency is small, and is what a cut costs.
+//
+// Threads. The render thread renders, writes to the stream and corks it. The server's requests
+// for data arrive on the client library's own thread, whose callback only wakes the render
+// thread; its underflow callback only counts. Stream calls run under the library's lock, which
+// is never held while a source renders (a source's lock is taken before it, by position queries).
+class PulseAudioOutput : public AudioOutput {
+public:
+    // Connects to the server that the environment names (PULSE_SERVER, or the user's own);
+    // nullptr and the reason in failure when none answers. No server is started for us.
+    static std::shared_ptr<PulseAudioOutput> open(int sampleRate, std::string& failure);
+    ~PulseAudioOutput() override;
+
+    int sampleRate() const override { return sampleRate_; }
+    void attach(std::shared_ptr<RenderSource> source) override;
+    void detach(const RenderSource& source) override;
+    void runOnRenderSide(std::function<void()> change, Wait wait) override;
+    std::int64_t producedFrameIndex() const override QUAVERO_REQUIRES(renderSide) {
+        return mix_.nextFrameIndex();
+    }
+    void fadeOutQueuedSound() override QUAVERO_REQUIRES(renderSide);
+    void playNextFramesAtOnce() override QUAVERO_REQUIRES(renderSide);
+    std::int64_t playedFrameIndex() const override;
+    std::int64_t underrunCount() const override { return underruns_.load(); }
+    void waitUntilQuiet(std::chrono::milliseconds bound) override;
+
+    // Whether the stream is corked now; for tests and diagnostics.
+    bool corked() const { return corked_.load(); }
+
+    // What the server holds, and how much it asks for at a time. Measured on a null sink (see
+    // bench/README.md): 300 ms asked for in 75 ms pieces cost the player and the server together
+    // about half of what a player that writes 25 ms at a time costs, and leave the render thread
+    // 200 ms to be late before anything is missed. The server grants somewhat less.
+    static constexpr int bufferMilliseconds = 300;
+    static constexpr int requestMilliseconds = 75;
+    // How long a rewrite may take to reach the server: it starts that far beyond what the
+    // server has read.
+    static constexpr int rewriteMarginMicroseconds = 2000;
+
+private:
+    // A run of frames written to the stream in the order they were rendered.
+    struct Segment {
+        std::int64_t firstIndex;  // the mix's index of its first frame
+        std::int64_t streamFrame; // where its first frame lies in the stream
+        std::int64_t frames;
+    };
+
+    PulseAudioOutput(int sampleRate, pa_threaded_mainloop* mainloop, pa_context* context,
+                     pa_stream* stream, std::int64_t bufferFrames);
+    static void requested(pa_stream* stream, std::size_t bytes, void* self);
+    static void underflowed(pa_stream* stream, void* self);
+
+    // Render side.
+    std::optional<std::chrono::nanoseconds> step() QUAVERO_REQUIRES(renderSide);
+    int renderInto(float* out, int frames) QUAVERO_REQUIRES(renderSide);
+    // Writes frames the mix rendered (firstIndex is the first one's index): where a rewrite
+    // waits, there; else after what was written, or where the listener is after a pause.
+    void deliver(const float* frames, int count, std::int64_t firstIndex)
+        QUAVERO_REQUIRES(renderSide);
+
+    // With the library's lock held.
+    std::int64_t heardStreamFrame() const;
+    std::int64_t serverReadFrame() const;
+    void updateTimingNow();
+    // The first stream frame a rewrite can still reach the server in time for.
+    std::int64_t rewritePoint();
+    std::int64_t indexOfStreamFrame(std::int64_t streamFrame) const;
+    std::int64_t streamFrameOfIndex(std::int64_t index) const;
+    void setCorked(bool corked);
+    // Writes at stream frame `at`: appended where the server's data ends, else written over it,
+    // what lay beyond the new frames becoming silence.
+    void writeAt(std::int64_t at, const float* frames, int count);
+    void remember(std::int64_t at, std::int64_t firstIndex, int count);
+
+    const int sampleRate_;
+    const std::int64_t bufferFrames_;
+    pa_threaded_mainloop* mainloop_;
+    pa_context* context_;
+    pa_stream* stream_;
+    RenderThread thread_;
+
+    RenderMix mix_ QUAVERO_GUARDED_BY(renderSide);
+    // Holds a whole buffer, so that one rewrite is one render.
+    std::vector<float> block_ QUAVERO_GUARDED_BY(renderSide);
+    // A start at once writes over what the server holds from there on.
+    std::optional<std::int64_t> rewriteAt_ QUAVERO_GUARDED_BY(renderSide);
+
+    // Under the library's lock: what was written where.
+    std::vector<Segment> segments_;
+    std::int64_t soundEnd_ = 0;      // the stream frame after the last one the mix rendered
+    std::int64_t soundEndIndex_ = 0; // the mix's index of that frame
+    std::int64_t serverEnd_ = 0; // the stream frame after the last one written, silence included
+
+    std::atomic<bool> corked_{true};
+    std::atomic<bool> streaming_{false}; // the source fills the buffer: running dry is an underrun
+    std::atomic<std::int64_t> underruns_{0};
+};
+
+} // namespace quavero::media

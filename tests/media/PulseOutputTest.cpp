@@ -1,0 +1,224 @@
+// The PulseAudio output against a real server of the test's own (a null sink on a socket in a
+// temporary folder), whose monitor records what a listener would hear. Skipped where the
+// server or its tools are not installed.
+#include "MediaTestSupport.h"
+#include "media/engine/PulseAudioOutput.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <sndfile.h>
+
+using namespace mediatest;
+using quavero::media::PulseAudioOutput;
+
+namespace {
+
+constexpr int rate = 44100;
+
+// Lets the event loop run until the condition holds or 20 s have passed. The bound only keeps a
+// broken build from hanging; it is no measure of speed.
+bool eventually(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 20000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void pause(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+}
+
+double largestStep(const std::vector<float>& samples) {
+    double largest = 0;
+    for (std::size_t i = 2; i < samples.size(); ++i) {
+        largest = std::max(largest, static_cast<double>(std::fabs(samples[i] - samples[i - 2])));
+    }
+    return largest;
+}
+
+class PulseOutputTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        for (const char* tool : {"pulseaudio", "parec", "pactl"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+                GTEST_SKIP() << tool << " is not installed (pulseaudio, pulseaudio-utils)";
+            }
+        }
+        ASSERT_TRUE(folder.isValid());
+        socket = folder.filePath(QStringLiteral("pulse"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"HOME", "XDG_RUNTIME_DIR", "PULSE_STATE_PATH", "PULSE_RUNTIME_PATH"}) {
+            environment.insert(QString::fromLatin1(name), folder.path());
+        }
+        server.setProcessEnvironment(environment);
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+             QStringLiteral("--use-pid-file=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=heard"),
+             QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket});
+        ASSERT_TRUE(server.waitForStarted());
+        ::setenv("PULSE_SERVER", ("unix:" + socket.toStdString()).c_str(), 1);
+        std::string failure;
+        ASSERT_TRUE(eventually([&] {
+            failure.clear();
+            output = PulseAudioOutput::open(rate, failure);
+            return output != nullptr || server.state() != QProcess::Running;
+        }));
+        ASSERT_NE(output, nullptr) << failure << "\n" << server.readAll().toStdString();
+        player = std::make_unique<TMediaPlayer>(nullptr, output);
+        player->OnNotify = [this] { notices.push_back(player->NotifyValue()); };
+    }
+
+    void TearDown() override {
+        player.reset();
+        output.reset();
+        ::unsetenv("PULSE_SERVER");
+        for (QProcess* process : {&recorder, &server}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(5000)) {
+                    process->kill();
+                    process->waitForFinished();
+                }
+            }
+        }
+    }
+
+    // Records the null sink's monitor from now on; once the server delivers, the test goes on.
+    void startRecording() {
+        recorder.setProcessEnvironment(server.processEnvironment());
+        recorder.start(QStringLiteral("parec"),
+                       {QStringLiteral("--server=unix:") + socket, QStringLiteral("-d"),
+                        QStringLiteral("heard.monitor"), QStringLiteral("--format=float32le"),
+                        QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
+                        QStringLiteral("--latency-msec=10")});
+        ASSERT_TRUE(recorder.waitForStarted());
+        // An idle null sink first plays out a long block of silence; the recording counts from
+        // its first frames.
+        ASSERT_TRUE(eventually([&] { return recorder.bytesAvailable() > 0; }));
+        pause(300);
+        recorder.readAllStandardOutput();
+    }
+    std::vector<float> stopRecording() {
+        pause(300);
+        const QByteArray bytes = recorder.readAllStandardOutput();
+        std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(float));
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+        return samples;
+    }
+
+    // The server's own view: "Corked: yes" for our stream.
+    bool serverSaysCorked() {
+        QProcess pactl;
+        pactl.setProcessEnvironment(server.processEnvironment());
+        pactl.start(QStringLiteral("pactl"),
+                    {QStringLiteral("--server=unix:") + socket, QStringLiteral("list"),
+                     QStringLiteral("sink-inputs")});
+        pactl.waitForFinished();
+        return QString::fromUtf8(pactl.readAllStandardOutput())
+            .contains(QStringLiteral("Corked: yes"));
+    }
+
+    QString tones(const QString& name) {
+        // 100 Hz for two seconds, then 150 Hz for one, at a level where a cut would jump far.
+        std::vector<float> samples(static_cast<std::size_t>(rate) * 3 * 2);
+        for (int frame = 0; frame < rate * 3; ++frame) {
+            const double frequency = frame < rate * 2 ? 100 : 150;
+            const auto value =
+                static_cast<float>(0.9 * std::sin(2 * std::numbers::pi * frequency * frame / rate));
+            samples[static_cast<std::size_t>(frame) * 2] = value;
+            samples[static_cast<std::size_t>(frame) * 2 + 1] = value;
+        }
+        const QString file = folder.filePath(name);
+        writeWaveSamples(file, rate, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, samples);
+        return file;
+    }
+
+    QTemporaryDir folder;
+    QString socket;
+    QProcess server;
+    QProcess recorder;
+    std::shared_ptr<PulseAudioOutput> output;
+    std::unique_ptr<TMediaPlayer> player;
+    std::vector<TMPNotifyValues> notices;
+};
+
+// Nothing open, stopped, at the end: the stream is corked, in the server's view too, so the
+// server has nothing to mix for it; playing uncorks it.
+TEST_F(PulseOutputTest, TheStreamIsCorkedWheneverNothingPlays) {
+    EXPECT_TRUE(output->corked());
+    EXPECT_TRUE(eventually([&] { return serverSaysCorked(); }));
+    SineWave wave;
+    wave.frames = rate; // a second
+    writeSineWave(folder.filePath("a.wav"), wave);
+    player->SetFileName(folder.filePath("a.wav"));
+    player->Open();
+    EXPECT_TRUE(output->corked()) << "opening a file uncorked the stream";
+    player->Play();
+    EXPECT_TRUE(eventually([&] { return !output->corked(); }));
+    pause(200);
+    player->Stop();
+    EXPECT_TRUE(eventually([&] { return output->corked() && serverSaysCorked(); }));
+    EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvAborted});
+    notices.clear();
+    player->Play();
+    waitForNotice(notices);
+    ASSERT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
+    EXPECT_EQ(player->Position(), player->Length());
+    EXPECT_TRUE(eventually([&] { return output->corked() && serverSaysCorked(); }));
+}
+
+// Through the server and its device, as a listener hears it: a Stop, a Play, a seek into the
+// second tone and a Close, each at whatever phase the sound had, hold no step beyond what the
+// tones and their fades make; the seek is heard at its target.
+TEST_F(PulseOutputTest, WhatTheServerPlaysHasNoClickAtACutAndTheSeekIsHeard) {
+    player->SetFileName(tones("tones.wav"));
+    player->Open();
+    startRecording();
+    player->Play();
+    pause(300);
+    player->Stop();
+    pause(200);
+    player->Play();
+    pause(300);
+    player->SetPosition(2100);
+    player->Play();
+    pause(300);
+    player->Close();
+    const std::vector<float> heard = stopRecording();
+    ASSERT_GT(heard.size(), static_cast<std::size_t>(rate)) << "the server recorded too little";
+
+    const double ownStep = 0.9 * 2 * std::numbers::pi * 150 / rate;
+    const double allowed = 2 * (ownStep + 0.9 / fadeFrames()) + 1e-3;
+    EXPECT_LE(largestStep(heard), allowed);
+    // The seek's target sounds: the last loud stretch is the 150 Hz tone.
+    std::int64_t last = static_cast<std::int64_t>(heard.size() / 2) - 1;
+    while (last > 0 && std::fabs(heard[static_cast<std::size_t>(last) * 2]) < 0.1f) {
+        --last;
+    }
+    ASSERT_GT(last, rate / 5);
+    const std::vector<float> end(heard.begin() + (last - rate / 5) * 2, heard.begin() + last * 2);
+    EXPECT_NEAR(zeroCrossingFrequency(end, rate), 150, 5);
+}
+
+} // namespace
