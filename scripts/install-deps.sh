@@ -23,10 +23,11 @@ case "$purpose" in
                      desktop-file-utils shared-mime-info xdg-utils file
                      openbox wmctrl) ;;
     # The benchmarks' peers (the fluidsynth command line, sox, mpv, paplay) and what the user-level
-    # benchmark runs them in: a private sound server, X server, window manager and session bus.
+    # benchmark runs them in: a private sound server, X server, window manager and session bus;
+    # stress-ng keeps the other cores busy while the media bench counts underruns.
     bench) packages+=(libbenchmark-dev fluidsynth sox libsamplerate0-dev libgtest-dev libgmock-dev
                       libxcb1-dev pulseaudio pulseaudio-utils mpv openbox wmctrl xdotool
-                      dbus-daemon python3) ;;
+                      dbus-daemon python3 stress-ng) ;;
 esac
 
 missing=()

@@ -1,6 +1,6 @@
 // Measures the media device end to end and prints a report. Sections can be chosen on the
 // command line: memory open seek deviceseek render realtime onsets gain (default: all, in that
-// order).
+// order), and underruns (only when named: it plays for minutes).
 // `quavero_media_bench render-file IN OUT FRAMES` is ours as a whole process for the render
 // section: IN through the device on the manual clock, FRAMES frames of raw float stereo to OUT.
 #include "fixtures/GeneralMidiPieces.h"
@@ -8,6 +8,7 @@
 #include "fixtures/Sine.h"
 #include "fixtures/WaveFile.h"
 #include "media/device/TMediaPlayer.h"
+#include "media/engine/DefaultAudioOutput.h"
 #include "media/engine/ManualClockOutput.h"
 #include "media/engine/NullAudioOutput.h"
 #include "media/engine/PlaybackDevice.h"
@@ -488,6 +489,51 @@ void realtimeSection() {
                 (cpuSeconds() - cpuBefore) / secondsSince(start) * 100);
 }
 
+// Plays a typical MIDI arrangement and a wave, alternately, through the process's default output
+// (the sound server the environment names) with every other core kept busy by stress-ng, and
+// counts the underruns the output reports. QUAVERO_UNDERRUN_SECONDS sets how long (600).
+void underrunSection() {
+    const char* chosen = std::getenv("QUAVERO_UNDERRUN_SECONDS");
+    const int seconds = chosen != nullptr ? std::max(std::atoi(chosen), 1) : 600;
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    std::printf("\n== underruns: %d s of playback through the default output, %ld other cores "
+                "busy\n",
+                seconds, cores - 1);
+    FILE* load = nullptr;
+    if (commandExists("stress-ng") && cores > 1) {
+        const std::string command = "stress-ng --cpu " + std::to_string(cores - 1) + " --timeout " +
+                                    std::to_string(seconds + 5) + " >/dev/null 2>&1";
+        load = popen(command.c_str(), "r");
+    } else {
+        std::printf("  (stress-ng not found: no load)\n");
+    }
+    std::shared_ptr<quavero::media::AudioOutput> output = quavero::media::defaultAudioOutput();
+    const QString midi = writeFile("typical-underruns.mid", typicalFile(60));
+    const QString wave = writeSine("underruns.wav", 44100, 2, 60);
+    const std::int64_t before = output->underrunCount();
+    const auto start = Clock::now();
+    std::int64_t playedMilliseconds = 0;
+    for (int round = 0; secondsSince(start) < seconds; ++round) {
+        TMediaPlayer player(nullptr, output);
+        player.SetFileName(round % 2 == 0 ? midi : wave);
+        player.Open();
+        player.Play();
+        const auto piece = Clock::now();
+        while (player.Mode() == mpPlaying && secondsSince(start) < seconds) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            QCoreApplication::processEvents();
+        }
+        playedMilliseconds += static_cast<std::int64_t>(secondsSince(piece) * 1000);
+        player.Stop();
+    }
+    std::printf("  %lld underruns in %.1f s of sound (MIDI and wave in turn)\n",
+                static_cast<long long>(output->underrunCount() - before),
+                static_cast<double>(playedMilliseconds) / 1000);
+    if (load != nullptr) {
+        pclose(load);
+    }
+}
+
 std::vector<float> readWave(const std::string& path, int& rate) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -715,5 +761,7 @@ int main(int argc, char** argv) {
         onsetsSection();
     if (wanted("gain"))
         gainSection(gainOverride);
+    if (chosen.count("underruns") > 0)
+        underrunSection();
     return 0;
 }
