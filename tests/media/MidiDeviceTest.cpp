@@ -332,6 +332,10 @@ TEST_F(MidiDeviceTest, NotesSoundAtTheirOwnSample) {
         const std::int64_t blockStart = (noteFrame + 63) / 64 * 64;
         EXPECT_GE(onset, blockStart) << testCase.milliseconds << " ms";
         EXPECT_LE(onset, blockStart + 16) << testCase.milliseconds << " ms";
+        // Stopped first, so that the fade of the note still sounding is past when the seek
+        // plays; the next file, too, then starts in silence.
+        player->Stop();
+        advance(10);
         player->SetPosition(testCase.seekFrom);
         player->Play();
         const std::vector<float> afterSeek =
@@ -342,6 +346,8 @@ TEST_F(MidiDeviceTest, NotesSoundAtTheirOwnSample) {
         EXPECT_GE(seekOnset, seekBlockStart) << "after a seek to " << testCase.seekFrom << " ms";
         EXPECT_LE(seekOnset, seekBlockStart + 16)
             << "after a seek to " << testCase.seekFrom << " ms";
+        player->Stop();
+        advance(10);
     }
 }
 

@@ -44,10 +44,18 @@ void pause(int milliseconds) {
     }
 }
 
-double largestStep(const std::vector<float>& samples) {
-    double largest = 0;
+// The largest difference between neighbouring samples of either channel, and where it lies.
+struct Step {
+    double size = 0;
+    std::size_t frame = 0;
+};
+Step largestStep(const std::vector<float>& samples) {
+    Step largest;
     for (std::size_t i = 2; i < samples.size(); ++i) {
-        largest = std::max(largest, static_cast<double>(std::fabs(samples[i] - samples[i - 2])));
+        const double size = std::fabs(samples[i] - samples[i - 2]);
+        if (size > largest.size) {
+            largest = {size, i / 2};
+        }
     }
     return largest;
 }
@@ -210,7 +218,9 @@ TEST_F(PulseOutputTest, WhatTheServerPlaysHasNoClickAtACutAndTheSeekIsHeard) {
 
     const double ownStep = 0.9 * 2 * std::numbers::pi * 150 / rate;
     const double allowed = 2 * (ownStep + 0.9 / fadeFrames()) + 1e-3;
-    EXPECT_LE(largestStep(heard), allowed);
+    const Step step = largestStep(heard);
+    EXPECT_LE(step.size, allowed) << "at " << step.frame * 1000.0 / rate << " ms of "
+                                  << heard.size() / 2 * 1000.0 / rate << " ms recorded";
     // The seek's target sounds: the last loud stretch is the 150 Hz tone.
     std::int64_t last = static_cast<std::int64_t>(heard.size() / 2) - 1;
     while (last > 0 && std::fabs(heard[static_cast<std::size_t>(last) * 2]) < 0.1f) {

@@ -8,9 +8,11 @@
 
 namespace quavero::media {
 
-PlaybackSource::PlaybackSource(AudioOutput& output, std::int64_t lengthFrames)
+PlaybackSource::PlaybackSource(AudioOutput& output, std::int64_t lengthFrames,
+                               Resumption resumption)
     : output_(output), lengthFrames_(std::max<std::int64_t>(lengthFrames, 0)),
-      fadeInFrames_(RenderMix::fadeFramesAt(output.sampleRate())) {}
+      fadeInFrames_(resumption == Resumption::fadesIn ? RenderMix::fadeFramesAt(output.sampleRate())
+                                                      : 0) {}
 
 PlaybackSource::~PlaybackSource() = default;
 

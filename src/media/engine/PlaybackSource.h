@@ -34,7 +34,13 @@ using PlaybackEndHandler = std::function<void(std::uint64_t playId, PlaybackOutc
 // attached and called on the render side only.
 class PlaybackSource : public RenderSource {
 public:
-    PlaybackSource(AudioOutput& output, std::int64_t lengthFrames);
+    // How sound picked up inside the content starts: fading in (a wave taken up mid-waveform
+    // would click), or as it is (the content starts from silence there, as a synthesizer does
+    // after a move: what it strikes keeps its own attack).
+    enum class Resumption { fadesIn, fromSilence };
+
+    PlaybackSource(AudioOutput& output, std::int64_t lengthFrames,
+                   Resumption resumption = Resumption::fadesIn);
     ~PlaybackSource() override;
 
     std::int64_t lengthFrames() const { return lengthFrames_; }
@@ -113,7 +119,7 @@ private:
     // A cut is rendering the frames its fade is made of: the content goes on though stopped.
     bool fadingOut_ QUAVERO_GUARDED_BY(renderSide) = false;
     // The fade that starts sound picked up inside the content, and the frames of it to come.
-    const int fadeInFrames_;
+    const int fadeInFrames_; // 0 for content that starts from silence
     int fadeInLeft_ QUAVERO_GUARDED_BY(renderSide) = 0;
     // The sound was cut: the next start sets the content up anew.
     bool contentNeedsMove_ QUAVERO_GUARDED_BY(renderSide) = false;

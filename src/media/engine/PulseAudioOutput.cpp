@@ -275,8 +275,8 @@ std::int64_t PulseAudioOutput::rewritePoint() {
     if (info == nullptr || info->read_index_corrupt) {
         return serverEnd_;
     }
-    if (info->playing && static_cast<std::int64_t>(info->sink_usec) < rewriteMarginMicroseconds) {
-        // About to read on: once it has, there is time again.
+    if (info->playing && static_cast<std::int64_t>(info->sink_usec) < readAheadMicroseconds) {
+        // About to read on, perhaps before the frames arrive: once it has, there is time again.
         pa_threaded_mainloop_unlock(mainloop_);
         std::this_thread::sleep_for(std::chrono::microseconds(info->sink_usec + 200));
         pa_threaded_mainloop_lock(mainloop_);

@@ -63,8 +63,11 @@ public:
     static constexpr int bufferMilliseconds = 300;
     static constexpr int requestMilliseconds = 75;
     // How long a rewrite may take to reach the server: it starts that far beyond what the
-    // server has read.
+    // server has read, and where the server is to read on sooner than readAhead, after that.
+    // Measured on a loaded machine (load 70 on 15 cores): 2 ms and 2 ms let one rewrite in
+    // seven arrive a fraction of a millisecond late, 2 ms and 4 ms none in thirty.
     static constexpr int rewriteMarginMicroseconds = 2000;
+    static constexpr int readAheadMicroseconds = 4000;
 
 private:
     // A run of frames written to the stream in the order they were rendered.

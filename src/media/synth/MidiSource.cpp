@@ -67,7 +67,7 @@ MidiSource::MidiSource(AudioOutput& output, std::shared_ptr<const midi::MidiSequ
                        std::shared_future<std::shared_ptr<const LoadedSoundFont>> soundFont,
                        std::shared_ptr<const EmbeddedBank> bank, Limiting limiting,
                        std::int64_t lengthFrames)
-    : PlaybackSource(output, lengthFrames), sequence_(std::move(sequence)),
+    : PlaybackSource(output, lengthFrames, Resumption::fromSilence), sequence_(std::move(sequence)),
       soundFont_(std::move(soundFont)), bank_(std::move(bank)), sampleRate_(output.sampleRate()),
       limiter_(output.sampleRate()), limiting_(limiting) {
     limiter_.setBypassed(limiting == Limiting::bypassed);
