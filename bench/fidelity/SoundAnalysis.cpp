@@ -77,6 +77,7 @@ constexpr int bands = 40;
 // Triangular band weights over the FFT bins.
 std::vector<std::vector<double>> melBands(int sampleRate) {
     std::vector<double> edges;
+    edges.reserve(bands + 2);
     const double low = melOf(30);
     const double high = melOf(std::min(16000.0, sampleRate / 2.0));
     for (int i = 0; i < bands + 2; ++i)
@@ -146,7 +147,8 @@ std::vector<double> onsets(const StereoSound& sound) {
             *std::min_element(levels.begin() + static_cast<std::ptrdiff_t>(i - lookBack),
                               levels.begin() + static_cast<std::ptrdiff_t>(i));
         // The window that ends where the level has risen: the attack lies in its last part.
-        const double time = static_cast<double>(i + 5) * step / sound.sampleRate;
+        const double time =
+            static_cast<double>(i + 5) * static_cast<double>(step) / sound.sampleRate;
         if (levels[i] > -50 && levels[i] - quietest >= 9 &&
             (found.empty() || time - found.back() >= refractory))
             found.push_back(time);
@@ -269,7 +271,7 @@ double quantile(std::vector<double> values, double share) {
         return 0;
     std::sort(values.begin(), values.end());
     const auto index =
-        static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+        static_cast<std::size_t>(std::lround(share * static_cast<double>(values.size() - 1)));
     return values[std::min(index, values.size() - 1)];
 }
 

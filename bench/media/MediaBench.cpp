@@ -414,15 +414,22 @@ void renderSection(const char* self) {
         const std::string midi =
             writeFile(QString("dense-%1.mid").arg(length), denseFile(length)).toStdString();
         const std::string theirsOut = folder + "/dense-fluidsynth.raw";
-        const std::string theirsCommand =
-            "fluidsynth -ni -q -F " + theirsOut + " -T raw -O float -E little -r 44100 -g " +
-            std::to_string(quavero::media::Synthesizer::gain) +
-            " -R 1 -C 1 -o synth.dynamic-sample-loading=1 " + soundFont + " " + midi;
+        std::string theirsCommand = "fluidsynth -ni -q -F " + theirsOut;
+        theirsCommand += " -T raw -O float -E little -r 44100 -g ";
+        theirsCommand += std::to_string(quavero::media::Synthesizer::gain);
+        theirsCommand += " -R 1 -C 1 -o synth.dynamic-sample-loading=1 ";
+        theirsCommand += soundFont;
+        theirsCommand += ' ';
+        theirsCommand += midi;
         runAndMeasure(theirsCommand); // warms the caches and tells the length
         const std::int64_t frames = floatStereoFrames(theirsOut);
         const std::string oursOut = folder + "/dense-ours.raw";
-        const std::string oursCommand = std::string(self) + " render-file " + midi + " " + oursOut +
-                                        " " + std::to_string(frames);
+        std::string oursCommand = std::string(self) + " render-file ";
+        oursCommand += midi;
+        oursCommand += ' ';
+        oursCommand += oursOut;
+        oursCommand += ' ';
+        oursCommand += std::to_string(frames);
         runAndMeasure(oursCommand);
         std::vector<double> ours;
         std::vector<double> theirs;
