@@ -2,7 +2,8 @@
 // same widgets as the player's main window (menu bar with its three menus and six items, a tool
 // row of seven icon buttons with four dividers, the file list, the position label, the track
 // bar, the two length labels, the hidden path list), in the same sizes and fonts, and nothing
-// else: no settings store, no translations, no sound, no dialogs created in advance.
+// else: no settings store, no translations, no sound, no dialogs created in advance. Where
+// QUAVERO_START_TRACE is set it traces its steps as the player does.
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
@@ -14,6 +15,9 @@
 #include <QPixmap>
 #include <QSlider>
 #include <QToolButton>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -28,6 +32,15 @@ QPixmap picture(int size, int index) {
     painter.setBrush(QColor::fromHsv(index * 40 % 360, 200, 160));
     painter.drawEllipse(2, 2, size - 4, size - 4);
     return pixmap;
+}
+
+void traceStartStep(const char* step) {
+    if (std::getenv("QUAVERO_START_TRACE") == nullptr)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "quavero start: %lld.%06ld %s\n", static_cast<long long>(now.tv_sec),
+                 now.tv_nsec / 1000, step);
 }
 
 QFont windowFont(int pixelHeight) {
@@ -122,8 +135,12 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    traceStartStep("main");
     QApplication application(argc, argv);
+    traceStartStep("application object");
     ReferenceWindow window;
+    traceStartStep("main window built");
     window.show();
+    traceStartStep("main window shown");
     return application.exec();
 }

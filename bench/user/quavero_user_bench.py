@@ -8,7 +8,8 @@ each figure with the peer's figure and the ratio ours / peer (medians over the r
 
     quavero_user_bench [FIGURE ...] [--rounds N] [--keep]
 
-FIGURE is any of: idle wave-cpu midi-cpu first-sound seek memory open window (default: all).
+FIGURE is any of: idle wave-cpu midi-cpu first-sound seek memory open window start-trace
+(default: all). start-trace is no comparison: it prints where the player's own start goes.
 Sound is taken as the null sink renders it, recorded from its monitor with parec.
 """
 
@@ -638,6 +639,50 @@ class Bench:
         finally:
             probe.close()
 
+    def start_trace(self):
+        note("\n== where exec → main window mapped goes: each program's own start trace "
+             "(QUAVERO_START_TRACE), ms since exec, medians")
+        probe = WindowProbe(self.session)
+        try:
+            for name, command in [("ours", self.player()),
+                                  ("reference", [os.path.join(HELPERS,
+                                                              "quavero_reference_window")])]:
+                steps = self.trace_steps(probe, command)
+                note(f"  {name}:")
+                previous = 0.0
+                for step in sorted(steps, key=lambda s: median(steps[s])):
+                    at = median(steps[step])
+                    note(f"  {at:7.1f} ms  (+{at - previous:5.1f})  {step}")
+                    previous = at
+        finally:
+            probe.close()
+
+    def trace_steps(self, probe, command):
+        """Step → ms since exec over the rounds (the first run only warms the caches)."""
+        steps = {}
+        for round_number in range(max(self.rounds, 10) + 1):
+            environment = dict(self.session.env, QUAVERO_START_TRACE="1")
+            started = time.monotonic()
+            process = subprocess.Popen(command, env=environment, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                       text=True)
+            try:
+                _, mapped = probe.wait_for_window(process.pid)
+                time.sleep(0.3)
+            finally:
+                stop(process)
+            lines = process.stderr.read().splitlines()
+            if round_number == 0:
+                continue
+            marks = [("exec", started), ("main window mapped (X server)", mapped)]
+            for line in lines:
+                if line.startswith("quavero start: "):
+                    seconds, step = line[len("quavero start: "):].split(" ", 1)
+                    marks.append((step, float(seconds)))
+            for step, at in marks:
+                steps.setdefault(step, []).append((at - started) * 1000)
+        return steps
+
     def open(self):
         note("\n== opening a 10-million-event, 16-track MIDI file (in-process, each side in a "
              "process of its own)")
@@ -675,7 +720,8 @@ class Bench:
             note("| " + " | ".join(row) + " |")
 
 
-FIGURES = ["idle", "wave-cpu", "midi-cpu", "first-sound", "seek", "memory", "open", "window"]
+FIGURES = ["idle", "wave-cpu", "midi-cpu", "first-sound", "seek", "memory", "open", "window",
+           "start-trace"]
 
 
 def main():

@@ -1,4 +1,6 @@
 #include "app/ApplicationStart.h"
+#include "app/StartTrace.h"
+#include "app/WhenShown.h"
 #include "desktop/MprisService.h"
 #include "media/engine/DefaultAudioOutput.h"
 #include "media/engine/PlaybackSource.h"
@@ -12,7 +14,9 @@
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmDel.h"
 
+#include <QFileInfo>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -29,38 +33,68 @@ std::string soundFontSetting() {
     }
 }
 
+// Whether the window's creation step opens a MIDI file: the first parameter names one.
+bool opensMidiFileFirst(const QStringList& parameters) {
+    if (parameters.isEmpty())
+        return false;
+    const QString suffix =
+        QFileInfo(quavero::playback::pathOfParameter(parameters.front())).suffix().toLower();
+    return suffix == QLatin1String("mid") || suffix == QLatin1String("rmi");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // The SoundFont is read while Qt starts and the windows are built.
-    quavero::media::setSoundFontSettingReader(soundFontSetting);
-    quavero::media::startMidiPlaybackEarly(quavero::media::preferredSampleRate);
+    using quavero::app::traceStartStep;
+    traceStartStep("main");
     // Every parameter is the player's, read as the bytes the system gave.
     const QStringList parameters = quavero::playback::parametersOfCommandLine(argc, argv);
+    // Where the window opens a MIDI file before it shows, the SoundFont is read and a
+    // synthesizer made while Qt starts and the window is built, so that the first note waits for
+    // neither. Otherwise both wait until the window has been shown: running beside its building
+    // slows that by several milliseconds, and nothing plays before the user picks a file.
+    quavero::media::setSoundFontSettingReader(soundFontSetting);
+    const bool opensMidiFirst = opensMidiFileFirst(parameters);
+    if (opensMidiFirst)
+        quavero::media::startMidiPlaybackEarly(quavero::media::preferredSampleRate);
+    traceStartStep("parameters read");
     if (!quavero::app::displayAvailable())
         return quavero::app::startFailureStatus;
     const std::unique_ptr<TApplication> application =
         quavero::app::startApplication(argc > 0 ? argv[0] : nullptr);
+    traceStartStep("application object");
     // A logout, Ctrl+C or kill closes the main window as its close box does.
     quavero::ui::TerminationSignals terminationSignals;
     application->SetTitle(QStringLiteral("Quavero"));
 
     int status = 0;
     {
-        // The main window first (its creation step runs here, before anything is visible),
-        // then the two dialogs, hidden until the menu shows them.
+        // The main window first: its creation step runs here, before anything is visible.
         TForm1 mainWindow(parameters);
-        TfrmAbout aboutWindow(&mainWindow);
-        TfrmDel cleanupWindow(&mainWindow);
+        traceStartStep("main window built");
         terminationSignals.closeOnSignal(&mainWindow);
-        // Media keys and the desktop's sound menu; without a session bus the player runs as
-        // before.
-        quavero::desktop::MprisService mediaPlayerService(mainWindow);
-        mediaPlayerService.registerOn(QDBusConnection::sessionBus());
-
         if (application->Terminated())
             return 0;
+
+        // What the window does not need in order to be seen is made once it has been painted:
+        // the two dialogs, hidden until the menu shows them, the desktop's media keys and sound
+        // menu (without a session bus the player runs as before), the SoundFont where it waited.
+        std::unique_ptr<TfrmAbout> aboutWindow;
+        std::unique_ptr<TfrmDel> cleanupWindow;
+        std::unique_ptr<quavero::desktop::MprisService> mediaPlayerService;
+        quavero::app::whenShown(mainWindow, [&] {
+            traceStartStep("after the window: dialogs, desktop service, SoundFont begin");
+            aboutWindow = std::make_unique<TfrmAbout>(&mainWindow);
+            cleanupWindow = std::make_unique<TfrmDel>(&mainWindow);
+            mediaPlayerService = std::make_unique<quavero::desktop::MprisService>(mainWindow);
+            mediaPlayerService->registerOn(QDBusConnection::sessionBus());
+            if (!opensMidiFirst)
+                quavero::media::startMidiPlaybackEarly(quavero::media::preferredSampleRate);
+            traceStartStep("after the window: dialogs, desktop service, SoundFont done");
+        });
+        quavero::app::traceFirstPaintOf(mainWindow);
         mainWindow.show();
+        traceStartStep("main window shown");
         status = application->exec();
     }
     // The window is gone and the settings saved; what still sounds (the last notes of a list
