@@ -3,7 +3,10 @@
 #include "fixtures/MidiFile.h"
 #include "fixtures/RiffChunk.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 namespace quavero::midi::test {
 namespace {
@@ -53,6 +56,56 @@ TEST(SequenceTiming, FormatOneAppliesTempoOfTrackZeroToAllTracksAndMergesStably)
     // After the tempo change a quarter note lasts 250 ms.
     EXPECT_EQ(messages[4].timeMicros, 750000);
     EXPECT_EQ(sequence.lengthMicros(), 1000000);
+}
+
+TEST(SequenceTiming, TracksMergeByTickAndAtEqualTicksByTrackInEitherOrderOfComparison) {
+    // Tracks whose events take turns at random, many at the same tick, with stretches of one
+    // track between; 3, 16 and 300 tracks (the merge packs tick and track into one number,
+    // with more bits for the track the more tracks there are). The expected order: by tick,
+    // then track, then the track's own order.
+    for (const int trackCount : {3, 16, 300}) {
+        SCOPED_TRACE(trackCount);
+        std::mt19937 random(static_cast<unsigned>(trackCount));
+        struct Event {
+            std::uint32_t tick;
+            int track;
+            int index;
+            std::uint8_t key;
+        };
+        std::vector<Event> events;
+        std::vector<MidiTrack> tracks(static_cast<std::size_t>(trackCount));
+        std::vector<std::uint32_t> lastTick(static_cast<std::size_t>(trackCount), 0);
+        std::uint32_t tick = 0;
+        for (int index = 0; index < 3000; ++index) {
+            // Now and then one track keeps the turn for a while.
+            const int track = index % 50 < 10 ? 0 : static_cast<int>(random() % trackCount);
+            tick += random() % 3 == 0 ? static_cast<std::uint32_t>(random() % 5) : 0;
+            const auto key = static_cast<std::uint8_t>(index % 128);
+            auto& last = lastTick[static_cast<std::size_t>(track)];
+            tracks[static_cast<std::size_t>(track)].noteOn(tick - last, track % 16, key, 1);
+            last = tick;
+            events.push_back({tick, track, index, key});
+        }
+        for (MidiTrack& track : tracks) {
+            track.endOfTrack();
+        }
+        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+            return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
+        });
+        const Bytes file = smfFile(1, 96, tracks);
+        ParseLimits pairs;
+        pairs.packedMergeOrder = false;
+        for (const ParseLimits& limits : {ParseLimits{}, pairs}) {
+            SCOPED_TRACE(limits.packedMergeOrder ? "packed" : "pairs");
+            const MidiSequence sequence = parsed(file, limits);
+            ASSERT_EQ(sequence.messages().size(), events.size());
+            for (std::size_t i = 0; i < events.size(); ++i) {
+                const MidiMessage& message = sequence.messages()[i];
+                ASSERT_EQ(message.status, 0x90 | (events[i].track % 16)) << i;
+                ASSERT_EQ(message.data1, events[i].key) << i;
+            }
+        }
+    }
 }
 
 TEST(SequenceTiming, FormatTwoPlaysPatternsOneAfterAnotherWithTheirOwnTempoChanges) {

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quavero::midi {
 
@@ -345,6 +347,33 @@ MidiFileReader::findTracks(std::span<const std::uint8_t> smf, std::size_t base,
 
 namespace {
 
+// The order of the tracks' next messages in the merge: by tick, at equal ticks by track. Where
+// every tick the file can hold fits beside the track number, both go into one number, so that a
+// comparison is one instruction (a large share of the reading time of a file whose tracks take
+// turns at every event); otherwise they are compared as a pair.
+struct PackedOrder {
+    using Key = std::uint64_t;
+    unsigned trackBits;
+    Key key(std::uint64_t tick, std::size_t track) const { return tick << trackBits | track; }
+    std::size_t track(Key key) const {
+        return static_cast<std::size_t>(key & ((Key{1} << trackBits) - 1));
+    }
+    Key ended(std::size_t track) const { return ~Key{0} << trackBits | track; }
+    bool isEnded(Key key) const { return key >> trackBits == ~Key{0} >> trackBits; }
+};
+
+struct PairOrder {
+    using Key = std::pair<std::uint64_t, std::size_t>;
+    static Key key(std::uint64_t tick, std::size_t track) { return {tick, track}; }
+    static std::size_t track(const Key& key) { return key.second; }
+    static Key ended(std::size_t track) {
+        return {std::numeric_limits<std::uint64_t>::max(), track};
+    }
+    static bool isEnded(const Key& key) {
+        return key.first == std::numeric_limits<std::uint64_t>::max();
+    }
+};
+
 // Where the merged messages go: the sequence's messages and SysEx bytes, with the times the
 // tempo changes met so far give, and the limits.
 class MessageWriter {
@@ -455,74 +484,85 @@ std::optional<ParseError> MidiFileReader::readTracks(std::span<const std::uint8_
                                                          .fileOffset = base,
                                                          .number = track.number});
         }
-        // A heap of the tracks by their next message, the earliest on top (at equal ticks the
-        // earlier track): taking from the top and putting the track back costs one sift down.
-        struct Next {
-            std::uint64_t tick;
-            std::size_t track;
-            bool before(const Next& other) const {
-                return tick != other.tick ? tick < other.tick : track < other.track;
-            }
-        };
-        std::vector<Next> heap;
-        for (std::size_t i = 0; i < readers.size(); ++i) {
-            if (const TrackMessage* message = readers[i].front()) {
-                heap.push_back({message->tick, i});
-            } else {
-                collect(readers[i]);
-            }
-        }
-        std::make_heap(heap.begin(), heap.end(),
-                       [](const Next& a, const Next& b) { return b.before(a); });
-        const auto siftDown = [&heap] {
-            const std::size_t size = heap.size();
-            const Next moving = heap[0];
-            std::size_t at = 0;
-            for (;;) {
-                std::size_t child = 2 * at + 1;
-                if (child >= size) {
-                    break;
+        // A tournament of the tracks by their next message (a loser tree): the earliest wins,
+        // at equal ticks the earlier track. Each inner node keeps the key of the track that lost
+        // there, so putting the winner back with its next message costs one comparison a level,
+        // without a branch.
+        const auto merge = [&](auto order) -> std::optional<ParseError> {
+            using Key = typename decltype(order)::Key;
+            const std::size_t count = readers.size();
+            if (count == 1) {
+                // A single track needs no order: the common file of format 0.
+                TrackReader& reader = readers[0];
+                for (const TrackMessage* message; (message = reader.front()) != nullptr;
+                     reader.pop()) {
+                    if (!writer.write(reader, *message, tempo)) {
+                        return tooLarge(tracks[0]);
+                    }
                 }
-                if (child + 1 < size && heap[child + 1].before(heap[child])) {
-                    ++child;
-                }
-                if (!heap[child].before(moving)) {
-                    break;
-                }
-                heap[at] = heap[child];
-                at = child;
+                collect(reader);
+                return std::nullopt;
             }
-            heap[at] = moving;
-        };
-        while (!heap.empty()) {
-            const std::size_t i = heap[0].track;
-            TrackReader& reader = readers[i];
-            // The earlier of the top's two children is the next track but this one.
-            const Next* rival = nullptr;
-            if (heap.size() > 1) {
-                rival = heap.size() > 2 && heap[2].before(heap[1]) ? &heap[2] : &heap[1];
+            if (count == 0) {
+                return std::nullopt;
             }
-            // Take this track's messages for as long as they stay ahead of every other track's:
-            // tracks mostly hold long stretches that need no comparison with the others.
-            const TrackMessage* message = reader.front();
-            do {
+            std::vector<Key> keys(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (const TrackMessage* message = readers[i].front()) {
+                    keys[i] = order.key(message->tick, i);
+                } else {
+                    keys[i] = order.ended(i);
+                    collect(readers[i]);
+                }
+            }
+            // Leaves count..2 count - 1 stand for the tracks; node n plays its children 2n and
+            // 2n + 1; losers[0] holds the overall winner.
+            std::vector<Key> losers(count);
+            const auto play = [&](auto&& self, std::size_t node) -> Key {
+                if (node >= count) {
+                    return keys[node - count];
+                }
+                const Key left = self(self, 2 * node);
+                const Key right = self(self, 2 * node + 1);
+                losers[node] = std::max(left, right);
+                return std::min(left, right);
+            };
+            losers[0] = count > 1 ? play(play, 1) : keys[0];
+            while (!order.isEnded(losers[0])) {
+                const std::size_t i = order.track(losers[0]);
+                TrackReader& reader = readers[i];
+                const TrackMessage* message = reader.front();
                 if (!writer.write(reader, *message, tempo)) {
                     return tooLarge(tracks[i]);
                 }
                 reader.pop();
                 message = reader.front();
-            } while (message != nullptr &&
-                     (rival == nullptr || Next{message->tick, i}.before(*rival)));
-            if (message == nullptr) {
-                collect(reader);
-                heap[0] = heap.back();
-                heap.pop_back();
-            } else {
-                heap[0] = {message->tick, i};
+                Key winner = message != nullptr ? order.key(message->tick, i) : order.ended(i);
+                if (message == nullptr) {
+                    collect(reader);
+                }
+                for (std::size_t node = (i + count) / 2; node > 0; node /= 2) {
+                    const Key loser = losers[node];
+                    const bool lost = loser < winner;
+                    losers[node] = lost ? winner : loser;
+                    winner = lost ? loser : winner;
+                }
+                losers[0] = winner;
             }
-            if (!heap.empty()) {
-                siftDown();
-            }
+            return std::nullopt;
+        };
+        // A delta time adds at most 0x0FFFFFFF and takes a byte at least, beside an event's byte
+        // at least: no tick of the file can be larger than this.
+        const std::uint64_t largestTick = std::uint64_t{0x0FFFFFFF} * (smf.size() / 2 + 1);
+        unsigned trackBits = 1;
+        while ((std::size_t{1} << trackBits) < readers.size()) {
+            ++trackBits;
+        }
+        // The largest tick that packs stands for a track that has ended.
+        const bool packs =
+            limits_.packedMergeOrder && largestTick < (std::uint64_t{1} << (64 - trackBits)) - 1;
+        if (auto failure = packs ? merge(PackedOrder{trackBits}) : merge(PairOrder{})) {
+            return failure;
         }
     }
     if (sequence.messages_.empty() && firstTrackError) {
@@ -548,8 +588,7 @@ std::optional<ParseError> MidiFileReader::readTracks(std::span<const std::uint8_
                             "The MIDI file lasts implausibly long; times past 6 days were cut "
                             "to 6 days"});
     }
-    sequence.buildCheckpoints();
-    sequence.findProgramsUsed();
+    sequence.buildIndexes();
     return std::nullopt;
 }
 

@@ -13,6 +13,62 @@ namespace {
 // that the checkpoints together never hold more entries than the sequence has messages.
 constexpr std::size_t checkpointSpacing = 4096;
 
+// The programs a file selects, with the bank selected on the channel at the time, and whether
+// the drum channel sounds.
+class ProgramsFinder {
+public:
+    void see(const MidiMessage& message, std::span<const std::uint8_t> payload) {
+        const std::uint8_t channel = message.status & 0x0F;
+        switch (message.status & 0xF0) {
+        case 0x90:
+            if (channel == 9 && message.data2 > 0) {
+                drumChannelUsed_ = true;
+            }
+            break;
+        case 0xB0:
+            if (message.data1 == 0) {
+                bankMsb_[channel] = message.data2;
+            } else if (message.data1 == 32) {
+                bankLsb_[channel] = message.data2;
+            }
+            break;
+        case 0xC0: {
+            const ProgramUse use{bankMsb_[channel], bankLsb_[channel], message.data1, channel};
+            auto& banks = banksSeen_[std::size_t{channel} * 128 + use.program];
+            const auto bank = static_cast<std::uint16_t>(use.bankMsb << 8 | use.bankLsb);
+            if (std::find(banks.begin(), banks.end(), bank) == banks.end()) {
+                banks.push_back(bank);
+                programsUsed_.push_back(use);
+            }
+            break;
+        }
+        case 0xF0:
+            if (ChaseState::isResetSysex(payload)) {
+                bankMsb_.fill(0);
+                bankLsb_.fill(0);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    std::vector<ProgramUse> programsUsed() {
+        std::sort(programsUsed_.begin(), programsUsed_.end());
+        return std::move(programsUsed_);
+    }
+    bool drumChannelUsed() const { return drumChannelUsed_; }
+
+private:
+    std::array<std::uint8_t, 16> bankMsb_{};
+    std::array<std::uint8_t, 16> bankLsb_{};
+    // The banks already seen with each (channel, program): mostly one, so a short list each.
+    std::vector<std::vector<std::uint16_t>> banksSeen_ =
+        std::vector<std::vector<std::uint16_t>>(std::size_t{16} * 128);
+    std::vector<ProgramUse> programsUsed_;
+    bool drumChannelUsed_ = false;
+};
+
 } // namespace
 
 std::variant<MidiSequence, ParseError> MidiSequence::parse(std::span<const std::uint8_t> bytes,
@@ -35,7 +91,8 @@ std::size_t MidiSequence::indexAtTime(std::int64_t micros) const {
     return static_cast<std::size_t>(found - messages_.begin());
 }
 
-void MidiSequence::buildCheckpoints() {
+void MidiSequence::buildIndexes() {
+    ProgramsFinder programs;
     checkpoints_.clear();
     sysexMessageIndices_.clear();
     resetSysexIndices_.clear();
@@ -63,7 +120,10 @@ void MidiSequence::buildCheckpoints() {
             }
         }
         state.apply(message, static_cast<std::uint32_t>(index), payload);
+        programs.see(message, payload);
     }
+    programsUsed_ = programs.programsUsed();
+    drumChannelUsed_ = programs.drumChannelUsed();
 }
 
 std::vector<MidiMessage> MidiSequence::chaseMessages(std::size_t index, ChaseReplay replay) const {
@@ -112,51 +172,6 @@ std::vector<MidiMessage> MidiSequence::chaseMessages(std::size_t index, ChaseRep
         result.push_back(message);
     }
     return result;
-}
-
-void MidiSequence::findProgramsUsed() {
-    std::array<std::uint8_t, 16> bankMsb{};
-    std::array<std::uint8_t, 16> bankLsb{};
-    // The banks already seen with each (channel, program): mostly one, so a short list each.
-    std::vector<std::vector<std::uint16_t>> banksSeen(std::size_t{16} * 128);
-    programsUsed_.clear();
-    drumChannelUsed_ = false;
-    for (const MidiMessage& message : messages_) {
-        const std::uint8_t channel = message.status & 0x0F;
-        switch (message.status & 0xF0) {
-        case 0x90:
-            if (channel == 9 && message.data2 > 0) {
-                drumChannelUsed_ = true;
-            }
-            break;
-        case 0xB0:
-            if (message.data1 == 0) {
-                bankMsb[channel] = message.data2;
-            } else if (message.data1 == 32) {
-                bankLsb[channel] = message.data2;
-            }
-            break;
-        case 0xC0: {
-            const ProgramUse use{bankMsb[channel], bankLsb[channel], message.data1, channel};
-            auto& banks = banksSeen[std::size_t{channel} * 128 + use.program];
-            const auto bank = static_cast<std::uint16_t>(use.bankMsb << 8 | use.bankLsb);
-            if (std::find(banks.begin(), banks.end(), bank) == banks.end()) {
-                banks.push_back(bank);
-                programsUsed_.push_back(use);
-            }
-            break;
-        }
-        case 0xF0:
-            if (ChaseState::isResetSysex(sysexPayload(message))) {
-                bankMsb.fill(0);
-                bankLsb.fill(0);
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    std::sort(programsUsed_.begin(), programsUsed_.end());
 }
 
 } // namespace quavero::midi

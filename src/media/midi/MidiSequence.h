@@ -94,8 +94,9 @@ private:
 
     MidiSequence() = default;
     std::span<const std::uint8_t> sysexPayloadOf(std::uint32_t number) const;
-    void buildCheckpoints();
-    void findProgramsUsed();
+    // In one pass over the messages: the chase checkpoints, where the SysEx messages and the
+    // resets among them are, and the programs used.
+    void buildIndexes();
 
     std::vector<MidiMessage> messages_;
     std::vector<std::uint8_t> sysexData_;
