@@ -5,6 +5,7 @@
 #include "settings/ERegistryException.h"
 #include "settings/ProgramDesktopEntry.h"
 #include "settings/RegistryTransaction.h"
+#include "settings/SettingsKey.h"
 #include "settings/TRegistry.h"
 
 #include <QProcess>
@@ -78,6 +79,18 @@ QString typeNameFor(const QString& extension) {
             return named;
     }
     return DesktopAssociation::mimeTypeOf(extension);
+}
+
+bool classKeyExists(const QString& path) {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CLASSES_ROOT);
+    return registry.KeyExists(path);
+}
+
+bool settingsKeyExists() {
+    TRegistry registry;
+    registry.SetRootKey(settingsRoot);
+    return registry.KeyExists(settingsKeyPath);
 }
 
 void writeDefault(const QString& path, const QString& value) {
@@ -190,10 +203,18 @@ void DesktopAssociation::reflectDesktop() const {
             type = typeNameFor(extension);
             writeDefault(extension, type);
         }
+        const QString playKey = type + QStringLiteral("\\shell\\play\\command");
+        if (program && current && settingsKeyExists()) {
+            // The desktop took the type from the application the class branch named: that
+            // application's commands are the earlier ones now, as if the player had associated.
+            if (!classKeyExists(playKey))
+                writeDefault(playKey, QString());
+            association_.associate(extension);
+            continue;
+        }
         writeDefault(type + QStringLiteral("\\shell\\open\\command"), command);
         // The desktop has one command for an application; playing is opening with it.
-        writeDefault(type + QStringLiteral("\\shell\\play\\command"),
-                     program ? association_.playCommand() : command);
+        writeDefault(playKey, program ? association_.playCommand() : command);
     }
 }
 

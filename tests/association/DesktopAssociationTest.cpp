@@ -254,6 +254,33 @@ TEST_F(DesktopAssociation, AChoiceMadeOnTheDesktopIsWhatTheNextClickKeeps) {
                                      "audio/x-wav=wave-player.desktop;\n");
 }
 
+// The user made the player the default on the desktop, away from the player (a file manager's
+// "open with"): what the class branch named until then becomes the previous command, which the
+// next click gives back to the desktop.
+TEST_F(DesktopAssociation, ThePlayerChosenOnTheDesktopKeepsWhatItTookOver) {
+    start();
+    start(); // the first start writes the settings key; this one reads the desktop
+    ASSERT_EQ(command("audio/midi", "open"), otherOpenCommand());
+    writeFile(folder("XDG_DATA_DIRS") + "/applications/quavero.desktop",
+              "[Desktop Entry]\nType=Application\nName=Q\nExec=" +
+                  program("installed-quavero").toUtf8() + " %F\n");
+    writeFile(userList(), "[Default Applications]\naudio/midi=quavero.desktop;\n");
+
+    start();
+    EXPECT_TRUE(form->mnuOptAs->Checked());
+    EXPECT_EQ(command("audio/midi", "open"), openCommand());
+    EXPECT_EQ(readDefault(HKEY_LOCAL_MACHINE, settingsKey, "OldOpenString.mid"),
+              otherOpenCommand());
+
+    form->mnuOptAs->trigger();
+    EXPECT_FALSE(form->mnuOptAs->Checked());
+    EXPECT_TRUE(dialogs->errors().empty());
+    EXPECT_EQ(command("audio/midi", "open"), otherOpenCommand());
+    EXPECT_EQ(xdgDefault("audio/midi"), "other-player.desktop");
+    EXPECT_EQ(fileBytes(userList()), "[Default Applications]\naudio/midi=\n")
+        << "the line the file manager wrote, without the player";
+}
+
 struct DesktopFailure {
     const char* name;
     bool associated; // the click restores rather than associates
