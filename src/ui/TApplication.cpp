@@ -69,7 +69,7 @@ void TApplication::HandleException(const std::exception_ptr& error) {
     } catch (const std::exception& exception) {
         message = QString::fromUtf8(exception.what());
     } catch (...) {
-        message = QStringLiteral("Unknown error");
+        message = QStringLiteral("Неизвестная ошибка");
     }
     const QString text = errorBoxText(message);
     if (hasNoScreenToShowBoxes()) {

@@ -163,7 +163,7 @@ TEST_F(MidiDeviceTest, MalformedFilesAreRefusedClearlyOrPlayWhatIsReadable) {
             midiFile(QString::fromLatin1(testCase.what).replace(' ', '-') + ".mid", testCase.bytes);
         const std::string error = openFile(file);
         if (testCase.outcome == Outcome::refused) {
-            EXPECT_NE(error.find("is not a MIDI file that can be played: "), std::string::npos)
+            EXPECT_NE(error.find("» — не файл MIDI"), std::string::npos)
                 << testCase.what << ": \"" << error << "\"";
             EXPECT_EQ(player->Mode(), mpNotReady) << testCase.what;
         } else {
@@ -255,7 +255,9 @@ TEST_F(MidiDeviceTest, WithoutASoundFontTheErrorNamesWhatToInstall) {
     const std::string error = openFile(midiFile("nofont.mid", midiBytes(track)));
     quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingThenSystem);
     quavero::media::setSoundFontSettingReader(nullptr);
-    EXPECT_NE(error.find("No General MIDI SoundFont"), std::string::npos) << error;
+    EXPECT_NE(error.find("Не найден банк инструментов General MIDI (SoundFont), чтобы проиграть «"),
+              std::string::npos)
+        << error;
     EXPECT_NE(error.find("fluid-soundfont-gm"), std::string::npos) << error;
     EXPECT_EQ(player->Mode(), mpNotReady);
 }
@@ -280,7 +282,7 @@ TEST_F(MidiDeviceTest, ASoundFontThatCannotBeLoadedIsSaidOnceItsLoadHasFailed) {
     const std::string error = openFile(tune);
     quavero::media::setSoundFontSearch(quavero::media::SoundFontSearch::settingThenSystem);
     quavero::media::setSoundFontSettingReader(nullptr);
-    EXPECT_NE(error.find("could not be loaded"), std::string::npos) << error;
+    EXPECT_NE(error.find("Не удалось загрузить SoundFont «"), std::string::npos) << error;
     EXPECT_NE(error.find("fluid-soundfont-gm"), std::string::npos) << error;
 }
 

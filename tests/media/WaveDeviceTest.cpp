@@ -75,57 +75,62 @@ struct OpenErrorCase {
 
 TEST_F(WaveDeviceTest, EachOpenFailureHasItsOwnClearText) {
     const std::vector<OpenErrorCase> cases = {
-        {"empty path", [](WaveDeviceTest&) { return QString(); }, "No file name was given"},
-        {"missing file", [](WaveDeviceTest& t) { return t.path("nothing.wav"); }, "was not found"},
-        {"missing folder", [](WaveDeviceTest& t) { return t.path("none/x.wav"); }, "was not found"},
+        {"empty path", [](WaveDeviceTest&) { return QString(); },
+         "Не указано имя файла, который нужно открыть."},
+        {"missing file", [](WaveDeviceTest& t) { return t.path("nothing.wav"); },
+         "nothing.wav» не найден."},
+        {"missing folder", [](WaveDeviceTest& t) { return t.path("none/x.wav"); },
+         "x.wav» не найден."},
         {"a folder",
          [](WaveDeviceTest& t) {
              QDir(t.folder.path()).mkdir("folder.wav");
              return t.path("folder.wav");
          },
-         "is a folder"},
+         "folder.wav» — папка, а не звуковой файл."},
         {"unknown extension", [](WaveDeviceTest& t) { return t.sine("tune.mp3"); },
-         "no device to play"},
-        {"no extension", [](WaveDeviceTest& t) { return t.sine("tune"); }, "no device to play"},
+         "Нет устройства, чтобы проиграть «tune.mp3»: проигрываются только файлы MIDI (.mid, "
+         ".rmi) и WAV (.wav)."},
+        {"no extension", [](WaveDeviceTest& t) { return t.sine("tune"); },
+         "Нет устройства, чтобы проиграть «tune»"},
         {"a FIFO",
          [](WaveDeviceTest& t) {
              ::mkfifo(QFile::encodeName(t.path("pipe.wav")).constData(), 0600);
              return t.path("pipe.wav");
          },
-         "is not a regular file"},
+         "pipe.wav» — не обычный файл (это устройство, канал или сокет), его нельзя проиграть."},
         {"/dev/zero",
          [](WaveDeviceTest& t) {
              QFile::link("/dev/zero", t.path("zero.wav"));
              return t.path("zero.wav");
          },
-         "is not a regular file"},
+         "zero.wav» — не обычный файл"},
         {"empty file",
          [](WaveDeviceTest& t) {
              writeBytes(t.path("empty.wav"), {});
              return t.path("empty.wav");
          },
-         "is not a wave file"},
+         "empty.wav» — не файл WAV, который можно проиграть"},
         {"text",
          [](WaveDeviceTest& t) {
              writeBytes(t.path("text.wav"),
                         {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
              return t.path("text.wav");
          },
-         "is not a wave file"},
+         "text.wav» — не файл WAV, который можно проиграть"},
         {"FLAC under a .wav name",
          [](WaveDeviceTest& t) {
              SineWave flac;
              flac.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
              return t.sine("flac.wav", flac);
          },
-         "it holds FLAC"},
+         "flac.wav» — не файл WAV: в нём звук формата FLAC"},
         {"AIFF under a .wav name",
          [](WaveDeviceTest& t) {
              SineWave aiff;
              aiff.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
              return t.sine("aiff.wav", aiff);
          },
-         "it holds AIFF"},
+         "aiff.wav» — не файл WAV: в нём звук формата AIFF"},
     };
     for (const OpenErrorCase& testCase : cases) {
         const QString file = testCase.makeFile(*this);
@@ -142,7 +147,7 @@ TEST_F(WaveDeviceTest, AnUnreadableFileIsRefused) {
     }
     const QString file = sine("locked.wav");
     ::chmod(QFile::encodeName(file).constData(), 0);
-    EXPECT_NE(openFile(file).find("cannot be read"), std::string::npos);
+    EXPECT_NE(openFile(file).find("locked.wav» не читается: нет прав доступа."), std::string::npos);
 }
 
 TEST_F(WaveDeviceTest, TheExtensionIsComparedWithoutCase) {
@@ -181,8 +186,8 @@ TEST_F(WaveDeviceTest, MalformedWavesAreRefusedClearly) {
         writeBytes(file, bytes);
         const std::string error = openFile(file);
         EXPECT_NE(error, "") << what << " was accepted";
-        EXPECT_TRUE(error.find("wave file") != std::string::npos ||
-                    error.find("sample rate") != std::string::npos)
+        EXPECT_TRUE(error.find("— не файл WAV") != std::string::npos ||
+                    error.find("частотой дискретизации") != std::string::npos)
             << what << ": " << error;
     }
 }

@@ -53,6 +53,11 @@ TEST(ErrorBox, AnExceptionEscapingAHandlerIsShownWithTheCurrentTitle) {
     EXPECT_EQ(dialogs->errors()[0].caption, QStringLiteral("song.mid - Quavero"));
     EXPECT_EQ(dialogs->errors()[0].message, QStringLiteral("Something failed."));
     EXPECT_FALSE(after);
+
+    // What is no exception of ours still gets a box, in the interface's language.
+    quavero::ui::guarded([] { throw 42; })();
+    ASSERT_EQ(dialogs->errors().size(), 2u);
+    EXPECT_EQ(dialogs->errors()[1].message, QStringLiteral("Неизвестная ошибка."));
 }
 
 TEST(CheckItem, KeepsItsMarkWhenItsHandlerFails) {

@@ -1,5 +1,6 @@
 #include "media/device/DeviceTexts.h"
 
+#include "base/SystemErrorText.h"
 #include "media/engine/OpenFailure.h"
 #include "media/synth/SoundFontLocator.h"
 
@@ -10,79 +11,113 @@
 namespace quavero::media {
 
 namespace {
+
 QString displayName(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
+
+QString quoted(const QString& name) {
+    return QStringLiteral("«") + name + QStringLiteral("»");
+}
+
+// libsndfile's own words (English) for what it found, as a particular after the sentence.
+QString libraryReason(QString reason) {
+    reason = reason.trimmed();
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return reason.isEmpty() ? QString() : QStringLiteral(" (libsndfile: %1)").arg(reason);
+}
+
 } // namespace
 
 QString DeviceTexts::openFailure(const OpenFailure& failure, const QString& path) {
     using Reason = OpenFailure::Reason;
-    const QString name = displayName(path);
+    const QString name = quoted(displayName(path));
     const QString detail = QString::fromUtf8(failure.detail());
     const QString package = QString::fromLatin1(soundFontPackage);
+    const auto notMidi = [&](const QString& damage) {
+        return QStringLiteral("%1 — не файл MIDI, который можно проиграть: %2.").arg(name, damage);
+    };
+    const QString byte = QString::number(failure.amount());
     switch (failure.reason()) {
     case Reason::notFound:
-        return QStringLiteral("The file \"%1\" was not found.").arg(name);
+        return QStringLiteral("Файл %1 не найден.").arg(name);
     case Reason::isFolder:
-        return QStringLiteral("\"%1\" is a folder, not a sound file.").arg(name);
+        return QStringLiteral("%1 — папка, а не звуковой файл.").arg(name);
     case Reason::notRegularFile:
-        return QStringLiteral("\"%1\" is not a regular file (it is a device, a pipe or a socket) "
-                              "and cannot be played.")
+        return QStringLiteral("%1 — не обычный файл (это устройство, канал или сокет), его нельзя "
+                              "проиграть.")
             .arg(name);
     case Reason::unreadable:
-        return detail.isEmpty()
-                   ? QStringLiteral("The file \"%1\" cannot be read.").arg(name)
-                   : QStringLiteral("The file \"%1\" cannot be read (%2).").arg(name, detail);
+        if (failure.amount() != 0)
+            return QStringLiteral("Файл %1 не читается: %2.")
+                .arg(name, base::systemErrorText(static_cast<int>(failure.amount())));
+        return QStringLiteral("Файл %1 не читается.").arg(name);
     case Reason::tooLarge:
-        return QStringLiteral("The file \"%1\" is too large to be played (%2 MB).")
+        return QStringLiteral("Файл %1 слишком велик, чтобы его проиграть (%2 МБ).")
             .arg(name)
             .arg(failure.amount());
     case Reason::unsupportedEncoding:
-        return QStringLiteral("\"%1\" uses an encoding that cannot be played (%2).")
-            .arg(name, detail);
+        return QStringLiteral("Файл %1 записан в кодировке, которую нельзя проиграть%2.")
+            .arg(name, libraryReason(detail));
     case Reason::notWave:
-        return QStringLiteral("\"%1\" is not a wave file that can be played (%2).")
-            .arg(name, detail);
+        return QStringLiteral("%1 — не файл WAV, который можно проиграть%2.")
+            .arg(name, libraryReason(detail));
     case Reason::otherContainer:
-        return QStringLiteral("\"%1\" is not a wave file: it holds %2 audio.")
-            .arg(name, detail.isEmpty() ? QStringLiteral("another kind of") : detail);
+        return detail.isEmpty()
+                   ? QStringLiteral("%1 — не файл WAV: в нём звук другого формата.").arg(name)
+                   : QStringLiteral("%1 — не файл WAV: в нём звук формата %2.").arg(name, detail);
     case Reason::noChannels:
-        return QStringLiteral("\"%1\" is not a wave file that can be played (it has no channels).")
+        return QStringLiteral("%1 — не файл WAV, который можно проиграть: в нём нет ни одного "
+                              "канала.")
             .arg(name);
     case Reason::unsupportedSampleRate:
-        return QStringLiteral("\"%1\" uses a sample rate that cannot be played (%2 Hz).")
+        return QStringLiteral("Файл %1 записан с частотой дискретизации, которую нельзя "
+                              "проиграть (%2 Гц).")
             .arg(name)
             .arg(failure.amount());
     case Reason::damagedLength:
-        return QStringLiteral(
-                   "\"%1\" is not a wave file that can be played (its length is damaged).")
+        return QStringLiteral("%1 — не файл WAV, который можно проиграть: его длина повреждена.")
             .arg(name);
     case Reason::notMidi:
-        return QStringLiteral("\"%1\" is not a MIDI file that can be played: %2").arg(name, detail);
+        return QStringLiteral("%1 — не файл MIDI и не файл RIFF MIDI.").arg(name);
+    case Reason::midiEmpty:
+        return notMidi(QStringLiteral("файл пуст"));
+    case Reason::midiTruncated:
+        return notMidi(QStringLiteral("он обрывается на байте %1").arg(byte));
+    case Reason::midiBadHeader:
+        return notMidi(QStringLiteral("его заголовок повреждён (байт %1)").arg(byte));
+    case Reason::midiBadTrack:
+        return notMidi(QStringLiteral("событие на байте %1 не читается").arg(byte));
+    case Reason::midiTooLarge:
+        return notMidi(QStringLiteral("в нём больше данных или событий, чем читает программа"));
+    case Reason::midiNoTracks:
+        return notMidi(QStringLiteral("в нём нет ни одной дорожки"));
     case Reason::noSoundFont:
-        return QStringLiteral("No General MIDI SoundFont was found to play \"%1\" with. Install "
-                              "the Debian package %2 (or choose a SoundFont in the settings).")
+        return QStringLiteral("Не найден банк инструментов General MIDI (SoundFont), чтобы "
+                              "проиграть %1. Установите пакет Debian %2 (или выберите SoundFont "
+                              "в настройках).")
             .arg(name, package);
     case Reason::soundFontUnloadable:
-        return QStringLiteral("The SoundFont \"%1\" could not be loaded to play \"%2\". Choose "
-                              "another one in the settings, or install the Debian package %3.")
-            .arg(QFile::decodeName(failure.detail().c_str()), name, package);
+        return QStringLiteral("Не удалось загрузить SoundFont %1, чтобы проиграть %2. Выберите "
+                              "другой в настройках или установите пакет Debian %3.")
+            .arg(quoted(QFile::decodeName(failure.detail().c_str())), name, package);
     }
     return unknownError();
 }
 
 QString DeviceTexts::noFileName() {
-    return QStringLiteral("No file name was given to open.");
+    return QStringLiteral("Не указано имя файла, который нужно открыть.");
 }
 
 QString DeviceTexts::noDeviceFor(const QString& path) {
-    return QStringLiteral("There is no device to play \"%1\": only MIDI files (.mid, .rmi) and "
-                          "wave files (.wav) can be played.")
-        .arg(QFileInfo(path).fileName());
+    return QStringLiteral("Нет устройства, чтобы проиграть %1: проигрываются только файлы MIDI "
+                          "(.mid, .rmi) и WAV (.wav).")
+        .arg(quoted(QFileInfo(path).fileName()));
 }
 
 QString DeviceTexts::notEnoughMemory(const QString& path) {
-    return QStringLiteral("There is not enough memory to open \"%1\".").arg(path);
+    return QStringLiteral("Недостаточно памяти, чтобы открыть %1.").arg(quoted(path));
 }
 
 QString DeviceTexts::unknownError() {

@@ -6,7 +6,9 @@ namespace quavero::media {
 
 class OpenFailure;
 
-// Every text the media device raises, in one place. `path` is the file as the user gave it.
+// Every text the media device raises, in one place, in the interface's language (Russian), but for
+// the two that callers know the device by ("No MCI device open", "Unknown error code"). `path` is
+// the file as the user gave it.
 namespace DeviceTexts {
 QString openFailure(const OpenFailure& failure, const QString& path);
 QString noFileName();

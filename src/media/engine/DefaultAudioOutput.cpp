@@ -37,8 +37,8 @@ std::shared_ptr<AudioOutput> defaultAudioOutput() {
         }
         if (!output) {
             std::fprintf(stderr,
-                         "quavero: no audio device could be opened (%s); playing silently\n",
-                         failure.empty() ? "no reason given" : failure.c_str());
+                         "quavero: звуковое устройство не открывается (%s); звука не будет\n",
+                         failure.empty() ? "причина не названа" : failure.c_str());
             output = std::make_shared<NullAudioOutput>(preferredSampleRate);
         }
     }

@@ -14,7 +14,7 @@ namespace {
 using Reason = OpenFailure::Reason;
 
 [[noreturn]] void failWithError(int error) {
-    throw OpenFailure(Reason::unreadable, std::strerror(error));
+    throw OpenFailure(Reason::unreadable, std::strerror(error), error);
 }
 
 void requireRegular(const struct stat& status) {

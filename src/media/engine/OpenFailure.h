@@ -15,7 +15,7 @@ public:
         notFound,
         isFolder,
         notRegularFile,      // a device, a pipe or a socket
-        unreadable,          // detail: the system's reason, or empty
+        unreadable,          // detail: the system's reason, or empty; amount: its errno, or 0
         tooLarge,            // amount: the file's size in MB
         unsupportedEncoding, // detail: libsndfile's reason
         notWave,             // detail: libsndfile's reason, or empty
@@ -23,7 +23,15 @@ public:
         noChannels,
         unsupportedSampleRate, // amount: the rate in Hz
         damagedLength,
-        notMidi, // detail: the reader's message
+        // Not a MIDI file that can be played, by the kind of damage the reader found; detail:
+        // the reader's own message, amount: the byte at which it found it.
+        notMidi,       // neither a standard MIDI file nor a RIFF MIDI file
+        midiEmpty,     // no bytes at all
+        midiTruncated, // cut short in the middle of something
+        midiBadHeader, // the header chunk is unusable
+        midiBadTrack,  // an event that cannot be read
+        midiTooLarge,  // more bytes or events than the reader takes
+        midiNoTracks,  // a header but no track
         noSoundFont,
         soundFontUnloadable, // detail: the SoundFont's path
     };

@@ -24,6 +24,27 @@ using Reason = OpenFailure::Reason;
 
 // The reader's own ceiling; a larger file is refused before it is read into memory.
 constexpr std::int64_t maximumMidiFileBytes = 512LL * 1024 * 1024;
+Reason reasonOf(midi::ParseError::Kind kind) {
+    using Kind = midi::ParseError::Kind;
+    switch (kind) {
+    case Kind::Empty:
+        return Reason::midiEmpty;
+    case Kind::NotMidi:
+        return Reason::notMidi;
+    case Kind::Truncated:
+        return Reason::midiTruncated;
+    case Kind::BadHeader:
+        return Reason::midiBadHeader;
+    case Kind::BadTrack:
+        return Reason::midiBadTrack;
+    case Kind::TooLarge:
+        return Reason::midiTooLarge;
+    case Kind::NoTracks:
+        return Reason::midiNoTracks;
+    }
+    return Reason::notMidi;
+}
+
 } // namespace
 
 std::shared_ptr<MidiSource> MidiSource::open(AudioOutput& output, const std::filesystem::path& path,
@@ -32,7 +53,8 @@ std::shared_ptr<MidiSource> MidiSource::open(AudioOutput& output, const std::fil
         MediaFileAccess::readWholeFile(path, maximumMidiFileBytes));
     auto parsed = midi::MidiSequence::parse(*bytes);
     if (auto* error = std::get_if<midi::ParseError>(&parsed)) {
-        throw OpenFailure(Reason::notMidi, error->message);
+        throw OpenFailure(reasonOf(error->kind), error->message,
+                          static_cast<std::int64_t>(error->byteOffset));
     }
     const std::string soundFontPath = locateSoundFont();
     if (soundFontPath.empty()) {

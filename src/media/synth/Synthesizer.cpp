@@ -79,8 +79,7 @@ void Synthesizer::load() {
     soundFontId_ = fluid_synth_sfload(synth_, soundFont_->path.c_str(), 1);
     if (soundFontId_ == FLUID_FAILED) {
         soundFontId_ = -1;
-        std::fprintf(stderr,
-                     "quavero: the SoundFont %s could not be loaded; MIDI files play silently\n",
+        std::fprintf(stderr, "quavero: SoundFont %s не загружается; файлы MIDI будут без звука\n",
                      soundFont_->path.c_str());
     }
 }
