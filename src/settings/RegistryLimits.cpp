@@ -2,16 +2,26 @@
 
 namespace quavero::settings {
 
-QString keyPathProblem(const QStringList& names) {
+namespace {
+
+QString phrase(PhraseLanguage language, const char* russian, const char* english) {
+    return language == PhraseLanguage::russian ? QString::fromUtf8(russian)
+                                               : QString::fromLatin1(english);
+}
+
+} // namespace
+
+QString keyPathProblem(const QStringList& names, PhraseLanguage language) {
     if (names.size() > maximumKeyDepth) {
-        return QStringLiteral("it nests %1 levels deep, more than the %2 allowed")
+        return phrase(language, "в нём %1 уровней вложенности, а допускается не больше %2",
+                      "it nests %1 levels deep, more than the %2 allowed")
             .arg(names.size())
             .arg(maximumKeyDepth);
     }
     for (const QString& name : names) {
         if (name.size() > maximumKeyNameLength) {
-            return QStringLiteral("the key name '%1...' has %2 characters, more than the %3 "
-                                  "allowed")
+            return phrase(language, "в имени раздела «%1...» %2 знаков, а допускается не больше %3",
+                          "the key name '%1...' has %2 characters, more than the %3 allowed")
                 .arg(name.left(20))
                 .arg(name.size())
                 .arg(maximumKeyNameLength);
@@ -20,9 +30,10 @@ QString keyPathProblem(const QStringList& names) {
     return {};
 }
 
-QString valueNameProblem(const QString& name) {
+QString valueNameProblem(const QString& name, PhraseLanguage language) {
     if (name.size() > maximumValueNameLength) {
-        return QStringLiteral("the value name '%1...' has %2 characters, more than the %3 allowed")
+        return phrase(language, "в имени значения «%1...» %2 знаков, а допускается не больше %3",
+                      "the value name '%1...' has %2 characters, more than the %3 allowed")
             .arg(name.left(20))
             .arg(name.size())
             .arg(maximumValueNameLength);
@@ -30,9 +41,11 @@ QString valueNameProblem(const QString& name) {
     return {};
 }
 
-QString valueSizeProblem(qsizetype size) {
+QString valueSizeProblem(qsizetype size, PhraseLanguage language) {
     if (size > maximumValueSize) {
-        return QStringLiteral("its data has %1 bytes, more than the %2 allowed for one value")
+        return phrase(language,
+                      "в его данных %1 байт, а для одного значения допускается не больше %2",
+                      "its data has %1 bytes, more than the %2 allowed for one value")
             .arg(size)
             .arg(maximumValueSize);
     }

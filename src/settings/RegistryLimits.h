@@ -14,10 +14,14 @@ inline constexpr qsizetype maximumValueNameLength = 16383;
 // Bytes of one value's data: a megabyte holds any setting many times over.
 inline constexpr qsizetype maximumValueSize = 1024 * 1024;
 
-// What is wrong with a key path below a root, as a phrase for a message ("it nests 513 levels
-// deep, more than the 512 allowed"); empty when the path is within the limits.
-QString keyPathProblem(const QStringList& names);
-QString valueNameProblem(const QString& name);
-QString valueSizeProblem(qsizetype size);
+// The language of the phrases below: the interface's for the store and the windows, English for
+// quavero-reg, a developer's tool all of whose own texts are English.
+enum class PhraseLanguage { russian, english };
+
+// What is wrong with a key path below a root, as a phrase for a message ("в нём 513 уровней
+// вложенности, а допускается не больше 512"); empty when the path is within the limits.
+QString keyPathProblem(const QStringList& names, PhraseLanguage language = PhraseLanguage::russian);
+QString valueNameProblem(const QString& name, PhraseLanguage language = PhraseLanguage::russian);
+QString valueSizeProblem(qsizetype size, PhraseLanguage language = PhraseLanguage::russian);
 
 } // namespace quavero::settings

@@ -89,14 +89,14 @@ bool isDamageResult(int resultCode) {
 }
 
 QString quoted(const QString& text) {
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
+    return QStringLiteral("«") + text + QStringLiteral("»");
 }
 
 QString userName(uid_t id) {
     if (const passwd* entry = getpwuid(id)) {
         return QString::fromLocal8Bit(entry->pw_name);
     }
-    return QStringLiteral("user %1").arg(id);
+    return QStringLiteral("с номером %1").arg(id);
 }
 
 } // namespace
@@ -107,8 +107,8 @@ class RegistryStore::WriteScope {
 public:
     WriteScope(RegistryStore& store, const QString& action) : store_(store), action_(action) {
         if (store_.transactionBroken_) {
-            store_.raiseFileProblem(action_ + QStringLiteral(": an earlier failure in the open "
-                                                             "transaction rolled it back"));
+            store_.raiseFileProblem(action_ + QStringLiteral(": открытую транзакцию отменила "
+                                                             "более ранняя ошибка"));
         }
         if (store_.transactionLevels_.empty()) {
             store_.execute("BEGIN IMMEDIATE", action_);
@@ -196,7 +196,7 @@ bool RegistryStore::isReadOnly() const {
 }
 
 void RegistryStore::setWriteObserver(std::function<void(const QString& valueName)> observer) {
-    auto lock = acquire([] { return QStringLiteral("cannot take a write observer"); });
+    auto lock = acquire([] { return QStringLiteral("не может принять наблюдателя записи"); });
     writeObserver_ = std::move(observer);
 }
 
@@ -205,7 +205,7 @@ std::chrono::milliseconds RegistryStore::busyTimeout() const {
 }
 
 void RegistryStore::setBusyTimeout(std::chrono::milliseconds timeout) {
-    auto lock = acquire([] { return QStringLiteral("cannot change the busy timeout"); });
+    auto lock = acquire([] { return QStringLiteral("не может сменить время ожидания"); });
     busyTimeoutMilliseconds_ = timeout.count();
     sqlite3_busy_timeout(connection_, static_cast<int>(timeout.count()));
 }
@@ -215,11 +215,10 @@ void RegistryStore::setBusyTimeout(std::chrono::milliseconds timeout) {
 void RegistryStore::open(OpenMode mode) {
     const QFileInfo info(filePath_);
     if (info.exists() && !info.isFile()) {
-        raiseFileProblem(QStringLiteral("is not a file (a folder or another kind of entry is in "
-                                        "its place)"));
+        raiseFileProblem(QStringLiteral("— не файл (на его месте папка или что-то ещё)"));
     }
     if (!info.exists() && mode == OpenMode::ExistingOnly) {
-        openEmpty(QStringLiteral("Registry store \"%1\" does not exist yet, and reading makes none")
+        openEmpty(QStringLiteral("Хранилища реестра «%1» ещё нет, а чтение его не создаёт")
                       .arg(QDir::toNativeSeparators(filePath_)));
         return;
     }
@@ -227,10 +226,11 @@ void RegistryStore::open(OpenMode mode) {
     if (!QDir().mkpath(folder)) {
         const QString cause = unwritableCause();
         if (cause.isEmpty()) {
-            raiseFileProblem(QStringLiteral("cannot be created: its folder \"%1\" cannot be made")
-                                 .arg(QDir::toNativeSeparators(folder)));
+            raiseFileProblem(
+                QStringLiteral("не может быть создано: не удаётся создать его папку «%1»")
+                    .arg(QDir::toNativeSeparators(folder)));
         }
-        openEmpty(QStringLiteral("Registry store \"%1\" cannot be created: %2")
+        openEmpty(QStringLiteral("Хранилище реестра «%1» не может быть создано: %2")
                       .arg(QDir::toNativeSeparators(filePath_), cause));
         return;
     }
@@ -254,7 +254,7 @@ void RegistryStore::open(OpenMode mode) {
             throw;
         }
         if (!QFileInfo::exists(filePath_)) {
-            openEmpty(QStringLiteral("Registry store \"%1\" cannot be created: %2")
+            openEmpty(QStringLiteral("Хранилище реестра «%1» не может быть создано: %2")
                           .arg(QDir::toNativeSeparators(filePath_), cause));
             return;
         }
@@ -288,7 +288,7 @@ void RegistryStore::openForReading() {
 // A store with the roots and nothing else, in memory, that takes no changes.
 void RegistryStore::openEmpty(const QString& reason) {
     openConnection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
-    execute(schemaSql, QStringLiteral("cannot be set up"));
+    execute(schemaSql, QStringLiteral("не удаётся подготовить к работе"));
     validated_ = true;
     fileReadOnly_ = true;
     fileReadOnlyReason_ = reason;
@@ -301,7 +301,7 @@ void RegistryStore::checkFileHeader() const {
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        raiseFileProblem(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+        raiseFileProblem(QStringLiteral("не читается: %1").arg(file.errorString()));
     }
     const qint64 size = file.size();
     if (size == 0) {
@@ -310,18 +310,17 @@ void RegistryStore::checkFileHeader() const {
     }
     const QByteArray header = file.read(sqliteHeaderSize);
     if (!header.startsWith(QByteArrayView("SQLite format 3\0", 16))) {
-        raiseFileProblem(QStringLiteral("is not a registry store: it is not an SQLite database"));
+        raiseFileProblem(QStringLiteral("— не хранилище реестра: это не база данных SQLite"));
     }
     if (header.size() < sqliteHeaderSize) {
         raiseFileProblem(
-            QStringLiteral("is damaged: it is cut short (%1 bytes, less than its header)")
-                .arg(size));
+            QStringLiteral("повреждено: оно обрывается (%1 байт, меньше его заголовка)").arg(size));
     }
     const std::uint16_t pageSizeField = qFromBigEndian<std::uint16_t>(header.constData() + 16);
     const qint64 pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
     if (pageSize < 512 || size % pageSize != 0) {
-        raiseFileProblem(QStringLiteral("is damaged: its size of %1 bytes is not a whole number "
-                                        "of %2-byte pages (the file was cut short)")
+        raiseFileProblem(QStringLiteral("повреждено: его размер в %1 байт — не целое число "
+                                        "страниц по %2 байт (файл обрезан)")
                              .arg(size)
                              .arg(pageSize));
     }
@@ -332,14 +331,14 @@ void RegistryStore::openConnection(const QByteArray& name, int flags) {
     const int result =
         sqlite3_open_v2(name.constData(), &connection_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
-        raise(QStringLiteral("cannot be opened"), result);
+        raise(QStringLiteral("не открывается"), result);
     }
     sqlite3_extended_result_codes(connection_, 1);
     sqlite3_busy_timeout(connection_, static_cast<int>(busyTimeoutMilliseconds_.load()));
 }
 
 void RegistryStore::configureAndValidate() {
-    const QString readAction = QStringLiteral("cannot be read");
+    const QString readAction = QStringLiteral("не читается");
     execute("PRAGMA foreign_keys = ON", readAction);
     const std::int64_t tableCount = queryNumber("SELECT count(*) FROM sqlite_master", readAction);
     // SQLite opens a file that refuses writing for reading only, and says so only now.
@@ -351,13 +350,13 @@ void RegistryStore::configureAndValidate() {
     if ((applicationId == 0 && tableCount > 0) ||
         (applicationId != 0 && applicationId != storeApplicationId)) {
         raiseFileProblem(
-            QStringLiteral("is not a registry store: it is a database of another program"));
+            QStringLiteral("— не хранилище реестра: это база данных другой программы"));
     }
     if (applicationId == storeApplicationId) {
         const std::int64_t version = queryNumber("PRAGMA user_version", readAction);
         if (version > storeFormatVersion) {
-            raiseFileProblem(QStringLiteral("was written by a newer version of the program "
-                                            "(format %1, this one reads up to %2)")
+            raiseFileProblem(QStringLiteral("записано более новой версией программы "
+                                            "(формат %1, эта читает форматы до %2)")
                                  .arg(version)
                                  .arg(storeFormatVersion));
         }
@@ -369,7 +368,7 @@ void RegistryStore::configureAndValidate() {
         }
         const QString verdict = check.textColumn(0);
         if (verdict != QLatin1String("ok")) {
-            raiseFileProblem(QStringLiteral("is damaged: %1").arg(verdict));
+            raiseFileProblem(QStringLiteral("повреждено: %1").arg(verdict));
         }
     }
     validated_ = true;
@@ -381,7 +380,7 @@ void RegistryStore::configureAndValidate() {
 
     if (applicationId == 0) {
         if (fileReadOnly_) {
-            raiseFileProblem(QStringLiteral("is empty and cannot be written"));
+            raiseFileProblem(QStringLiteral("пусто, а записать его нельзя"));
         }
         createSchema();
     }
@@ -390,7 +389,7 @@ void RegistryStore::configureAndValidate() {
 // Changing the journal mode needs the file to itself, and SQLite answers "busy" at once instead of
 // waiting, as happens when several processes make a new store together; so this waits itself.
 void RegistryStore::switchToWriteAheadLog() {
-    const QString action = QStringLiteral("cannot switch to write-ahead logging");
+    const QString action = QStringLiteral("не может перейти на журнал упреждающей записи");
     const auto deadline = std::chrono::steady_clock::now() + busyTimeout();
     for (;;) {
         SqliteStatement& journal = prepared("PRAGMA journal_mode = WAL");
@@ -399,7 +398,7 @@ void RegistryStore::switchToWriteAheadLog() {
         if (result == SQLITE_ROW) {
             const QString mode = journal.textColumn(0);
             if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-                raiseFileProblem(QStringLiteral("%1 (it stays in \"%2\" mode)").arg(action, mode));
+                raiseFileProblem(QStringLiteral("%1 (остаётся режим «%2»)").arg(action, mode));
             }
             return;
         }
@@ -420,16 +419,18 @@ QString RegistryStore::unwritableCause() const {
     const QByteArray folderName = QFile::encodeName(folder.absoluteFilePath());
     struct statvfs fileSystem {};
     if (statvfs(folderName.constData(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0) {
-        return QStringLiteral("it lies on a file system mounted read-only");
+        return QStringLiteral("оно лежит в файловой системе, смонтированной только для чтения");
     }
     const QString user = userName(geteuid());
     if (file.exists() && access(QFile::encodeName(filePath_).constData(), W_OK) != 0) {
-        return QStringLiteral("the file belongs to %1, and this user (%2) may not write it")
+        return QStringLiteral("файл принадлежит пользователю %1, а этому пользователю (%2) писать "
+                              "в него нельзя")
             .arg(userName(file.ownerId()), user);
     }
     if (access(folderName.constData(), W_OK) != 0) {
-        return QStringLiteral("its folder \"%1\" belongs to %2, and this user (%3) may not write "
-                              "in it (the store keeps its log of changes there)")
+        return QStringLiteral(
+                   "его папка «%1» принадлежит пользователю %2, а этому пользователю (%3) "
+                   "писать в ней нельзя (там хранилище ведёт журнал изменений)")
             .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), userName(folder.ownerId()),
                  user);
     }
@@ -439,13 +440,13 @@ QString RegistryStore::unwritableCause() const {
 void RegistryStore::makeReadOnlyBecause(const QString& cause) {
     fileReadOnly_ = true;
     fileReadOnlyReason_ =
-        QStringLiteral("Registry store \"%1\" is read-only: %2")
+        QStringLiteral("Хранилище реестра «%1» доступно только для чтения: %2")
             .arg(QDir::toNativeSeparators(filePath_),
-                 cause.isEmpty() ? QStringLiteral("the file cannot be opened for writing") : cause);
+                 cause.isEmpty() ? QStringLiteral("файл не открывается для записи") : cause);
 }
 
 void RegistryStore::createSchema() {
-    const QString action = QStringLiteral("cannot be set up");
+    const QString action = QStringLiteral("не удаётся подготовить к работе");
     execute("BEGIN IMMEDIATE", action);
     try {
         // Another process may have set it up while this one waited for the lock.
@@ -485,23 +486,23 @@ void RegistryStore::raise(const QString& action, int resultCode) const {
     const int primary = resultCode & 0xff;
     QString cause;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
-        cause = QStringLiteral("another user keeps it locked (%2; waited up to %1 ms)")
+        cause = QStringLiteral("его занял другой пользователь (%2; ожидание до %1 мс)")
                     .arg(busyTimeoutMilliseconds_.load())
                     .arg(QString::fromUtf8(sqlite3_errstr(resultCode)));
     } else if (isDamageResult(resultCode)) {
-        cause = QStringLiteral("the file is damaged (%1)")
+        cause = QStringLiteral("файл повреждён (%1)")
                     .arg(QString::fromUtf8(sqlite3_errstr(resultCode)));
     } else if (connection_ != nullptr && sqlite3_errcode(connection_) == resultCode) {
         cause = QString::fromUtf8(sqlite3_errmsg(connection_));
     } else {
         cause = QString::fromUtf8(sqlite3_errstr(resultCode));
     }
-    throw ERegistryException(QStringLiteral("Registry store \"%1\" %2: %3")
+    throw ERegistryException(QStringLiteral("Хранилище реестра «%1» %2: %3")
                                  .arg(QDir::toNativeSeparators(filePath_), action, cause));
 }
 
 void RegistryStore::raiseFileProblem(const QString& problem) const {
-    throw ERegistryException(QStringLiteral("Registry store \"%1\" %2")
+    throw ERegistryException(QStringLiteral("Хранилище реестра «%1» %2")
                                  .arg(QDir::toNativeSeparators(filePath_), problem));
 }
 
@@ -529,7 +530,7 @@ SqliteStatement& RegistryStore::prepared(const char* sql) {
     }
     auto statement = std::make_unique<SqliteStatement>(connection_, sql);
     if (statement->prepareResult() != SQLITE_OK) {
-        raise(QStringLiteral("cannot be read"), statement->prepareResult());
+        raise(QStringLiteral("не читается"), statement->prepareResult());
     }
     return *statements_.emplace(sql, std::move(statement)).first->second;
 }
@@ -575,7 +576,7 @@ std::optional<RegistryStore::KeyId> RegistryStore::findChild(KeyId parent, const
         return std::nullopt;
     }
     if (result != SQLITE_ROW) {
-        raise(QStringLiteral("cannot look up key %1").arg(quoted(path)), result);
+        raise(QStringLiteral("не может найти раздел %1").arg(quoted(path)), result);
     }
     return statement.int64Column(0);
 }
@@ -596,19 +597,21 @@ RegistryStore::findKeyLocked(RegistryRoot root, const QStringList& names, const 
 std::optional<RegistryStore::KeyId> RegistryStore::findKey(RegistryRoot root,
                                                            const QStringList& names) {
     const QString path = names.join(QLatin1Char('\\'));
-    auto lock = acquire([&] { return QStringLiteral("cannot look up key %1").arg(quoted(path)); });
+    auto lock =
+        acquire([&] { return QStringLiteral("не может найти раздел %1").arg(quoted(path)); });
     return findKeyLocked(root, names, path);
 }
 
 std::optional<RegistryStore::KeyId> RegistryStore::findSubKey(KeyId parent, const QString& name) {
-    auto lock = acquire([&] { return QStringLiteral("cannot look up key %1").arg(quoted(name)); });
+    auto lock =
+        acquire([&] { return QStringLiteral("не может найти раздел %1").arg(quoted(name)); });
     return findChild(parent, name, name);
 }
 
 std::optional<RegistryStore::KeyId> RegistryStore::createKey(RegistryRoot root,
                                                              const QStringList& names) {
     const QString path = names.join(QLatin1Char('\\'));
-    const QString action = QStringLiteral("cannot create key %1").arg(quoted(path));
+    const QString action = QStringLiteral("не может создать раздел %1").arg(quoted(path));
     if (const QString problem = keyPathProblem(names); !problem.isEmpty()) {
         raiseFileProblem(QStringLiteral("%1: %2").arg(action, problem));
     }
@@ -636,7 +639,7 @@ std::optional<RegistryStore::KeyId> RegistryStore::createKey(RegistryRoot root,
 
 RegistryStore::ChangeResult RegistryStore::deleteKey(RegistryRoot root, const QStringList& names) {
     const QString path = names.join(QLatin1Char('\\'));
-    const QString action = QStringLiteral("cannot delete key %1").arg(quoted(path));
+    const QString action = QStringLiteral("не может удалить раздел %1").arg(quoted(path));
     if (names.isEmpty()) {
         return ChangeResult::RootKey;
     }
@@ -668,13 +671,13 @@ bool RegistryStore::keyExistsLocked(KeyId key, const QString& action) {
 }
 
 bool RegistryStore::keyExists(KeyId key) {
-    const auto action = [] { return QStringLiteral("cannot look up a key"); };
+    const auto action = [] { return QStringLiteral("не может найти раздел"); };
     auto lock = acquire(action);
     return keyExistsLocked(key, action());
 }
 
 std::optional<QString> RegistryStore::keyPath(KeyId key) {
-    const auto action = [] { return QStringLiteral("cannot look up the path of a key"); };
+    const auto action = [] { return QStringLiteral("не может найти путь раздела"); };
     auto lock = acquire(action);
     QStringList names;
     SqliteStatement& statement = prepared(keyParentSql);
@@ -715,11 +718,11 @@ QStringList RegistryStore::namesUnder(KeyId key, const char* sql, QString (*acti
 
 QStringList RegistryStore::subKeyNames(KeyId key) {
     return namesUnder(key, subKeyNamesSql,
-                      [] { return QStringLiteral("cannot list the sub-keys of a key"); });
+                      [] { return QStringLiteral("не может перечислить подразделы раздела"); });
 }
 
 bool RegistryStore::hasSubKeys(KeyId key) {
-    const auto action = [] { return QStringLiteral("cannot list the sub-keys of a key"); };
+    const auto action = [] { return QStringLiteral("не может перечислить подразделы раздела"); };
     auto lock = acquire(action);
     SqliteStatement& statement = prepared(hasSubKeysSql);
     const SqliteStatementUse use(statement);
@@ -735,11 +738,13 @@ bool RegistryStore::hasSubKeys(KeyId key) {
 
 QStringList RegistryStore::valueNames(KeyId key) {
     return namesUnder(key, valueNamesSql,
-                      [] { return QStringLiteral("cannot list the values of a key"); });
+                      [] { return QStringLiteral("не может перечислить значения раздела"); });
 }
 
 std::optional<RegistryValue> RegistryStore::readValue(KeyId key, const QString& name) {
-    const auto action = [&] { return QStringLiteral("cannot get data for %1").arg(quoted(name)); };
+    const auto action = [&] {
+        return QStringLiteral("не может прочитать данные %1").arg(quoted(name));
+    };
     auto lock = acquire(action);
     SqliteStatement& statement = prepared(readValueSql);
     const SqliteStatementUse use(statement);
@@ -758,7 +763,7 @@ std::optional<RegistryValue> RegistryStore::readValue(KeyId key, const QString& 
 
 RegistryStore::ChangeResult RegistryStore::writeValue(KeyId key, const QString& name,
                                                       const RegistryValue& value) {
-    const QString action = QStringLiteral("cannot set data for %1").arg(quoted(name));
+    const QString action = QStringLiteral("не может записать данные %1").arg(quoted(name));
     for (const QString& problem : {valueNameProblem(name), valueSizeProblem(value.data.size())}) {
         if (!problem.isEmpty()) {
             raiseFileProblem(QStringLiteral("%1: %2").arg(action, problem));
@@ -788,7 +793,7 @@ RegistryStore::ChangeResult RegistryStore::writeValue(KeyId key, const QString& 
 }
 
 RegistryStore::ChangeResult RegistryStore::deleteValue(KeyId key, const QString& name) {
-    const QString action = QStringLiteral("cannot delete value %1").arg(quoted(name));
+    const QString action = QStringLiteral("не может удалить значение %1").arg(quoted(name));
     return changing(action, ChangeResult::ReadOnly, [&] {
         if (!keyExistsLocked(key, action)) {
             return ChangeResult::KeyMissing;
@@ -806,7 +811,7 @@ RegistryStore::ChangeResult RegistryStore::deleteValue(KeyId key, const QString&
 }
 
 QString RegistryStore::integrityCheck() {
-    const auto action = [] { return QStringLiteral("cannot be checked"); };
+    const auto action = [] { return QStringLiteral("не удаётся проверить"); };
     auto lock = acquire(action);
     SqliteStatement& statement = prepared("PRAGMA integrity_check");
     const SqliteStatementUse use(statement);
@@ -824,11 +829,11 @@ QString RegistryStore::integrityCheck() {
 // --- transactions --------------------------------------------------------------------------
 
 std::unique_lock<std::recursive_timed_mutex> RegistryStore::lockForTransaction() {
-    return acquire([] { return QStringLiteral("cannot begin a transaction"); });
+    return acquire([] { return QStringLiteral("не может начать транзакцию"); });
 }
 
 void RegistryStore::beginTransaction(bool reading) {
-    const QString action = QStringLiteral("cannot begin a transaction");
+    const QString action = QStringLiteral("не может начать транзакцию");
     if (transactionLevels_.empty()) {
         transactionBroken_ = false;
         if (reading) {
@@ -861,10 +866,10 @@ void RegistryStore::commitTransaction() {
     if (transactionBroken_) {
         transactionLevels_.pop_back();
         transactionBroken_ = !transactionLevels_.empty();
-        raiseFileProblem(QStringLiteral("cannot commit a transaction: an earlier failure in it "
-                                        "rolled it back"));
+        raiseFileProblem(QStringLiteral("не может завершить транзакцию: её отменила более "
+                                        "ранняя ошибка"));
     }
-    const QString action = QStringLiteral("cannot commit a transaction");
+    const QString action = QStringLiteral("не может завершить транзакцию");
     const TransactionLevel level = transactionLevels_.back();
     if (level.begun) {
         try {

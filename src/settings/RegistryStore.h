@@ -62,8 +62,10 @@ public:
     // that cannot be opened for writing makes the store read-only whatever is set here.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
-    // Why the file takes no changes, as a sentence naming it ("Registry store "..." is read-only:
-    // it lies on a file system mounted read-only"); empty while the file can be written.
+    // Why the file takes no changes, as a sentence naming it ("Хранилище реестра «...» доступно
+    // только для чтения: оно лежит в файловой системе, смонтированной только для чтения"); empty
+    // while the file can be written. The store's texts are in the interface's language: the
+    // error box shows them, and quavero-reg passes them on as they are.
     const QString& fileReadOnlyReason() const { return fileReadOnlyReason_; }
 
     // Called after each value is written, while its transaction is still open: lets a test stop

@@ -20,7 +20,7 @@ RegistryTransaction::~RegistryTransaction() {
 
 void RegistryTransaction::commit() {
     if (finished_) {
-        throw ERegistryException(QStringLiteral("The registry transaction was already committed"));
+        throw ERegistryException(QStringLiteral("Транзакция реестра уже завершена"));
     }
     finished_ = true;
     store_->commitTransaction();

@@ -133,7 +133,7 @@ TEST_P(StoreOnAReadOnlyPlace, IsReadAndRefusesChangesNamingTheReason) {
                        QStringLiteral("/new"), QStringLiteral("/f")},
                       environment(), unwritable.wrapper);
     const std::optional<QString> refusal = add.waitForLine(QStringLiteral("ERROR:"));
-    EXPECT_TRUE(refusal && refusal->contains("is read-only") &&
+    EXPECT_TRUE(refusal && refusal->contains("доступно только для чтения") &&
                 refusal->contains(GetParam().reason))
         << add.transcript();
     EXPECT_EQ(add.waitForEnd().code, 1);
@@ -143,9 +143,10 @@ TEST_P(StoreOnAReadOnlyPlace, IsReadAndRefusesChangesNamingTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, StoreOnAReadOnlyPlace,
-    ::testing::Values(ReadOnlyPlace{"ReadOnlyMount", "mounted read-only", readOnlyMount},
-                      ReadOnlyPlace{"AnotherUsersStore", "may not write it", anotherUsersStore},
-                      ReadOnlyPlace{"UnwritableFolder", "may not write", unwritableFolder}),
+    ::testing::Values(ReadOnlyPlace{"ReadOnlyMount", "смонтированной только для чтения",
+                                    readOnlyMount},
+                      ReadOnlyPlace{"AnotherUsersStore", "писать в него нельзя", anotherUsersStore},
+                      ReadOnlyPlace{"UnwritableFolder", "писать в", unwritableFolder}),
     [](const ::testing::TestParamInfo<ReadOnlyPlace>& info) {
         return std::string(info.param.name);
     });

@@ -483,9 +483,9 @@ TEST_F(RegToolTest, ADamagedStoreIsReportedAndLeftAlone) {
          {QStringList{"query", "HKCU\\Software"}, QStringList{"add", "HKCU\\Software\\New"}}) {
         const ToolRun run = runTool(arguments);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.errors.startsWith("ERROR: Registry store \"" + storePath() + "\""))
+        EXPECT_TRUE(run.errors.startsWith("ERROR: Хранилище реестра «" + storePath() + "»"))
             << run.errors.toStdString();
-        EXPECT_TRUE(run.errors.contains("not an SQLite database")) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains("это не база данных SQLite")) << run.errors.toStdString();
     }
     EXPECT_EQ(fileBytes(storePath()), garbage);
 }

@@ -233,18 +233,19 @@ QByteArray newerFormat(const QByteArray& sound) {
 INSTANTIATE_TEST_SUITE_P(
     Files, RegistryStoreDamageTest,
     ::testing::Values(
-        DamageCase{"garbage", garbage, "not an SQLite database"},
+        DamageCase{"garbage", garbage, "— не хранилище реестра: это не база данных SQLite"},
         DamageCase{
             "cut_to_half_its_pages",
             [](const QByteArray& sound) { return sound.first(sound.size() / 4096 / 2 * 4096); },
-            "damaged"},
+            "не читается: файл повреждён"},
         DamageCase{"cut_inside_a_page",
                    [](const QByteArray& sound) { return sound.first(sound.size() / 2 + 100); },
-                   "cut short"},
+                   "(файл обрезан)"},
         DamageCase{"cut_inside_the_header", [](const QByteArray& sound) { return sound.first(50); },
-                   "cut short"},
-        DamageCase{"another_programs_database", otherProgramsDatabase, "another program"},
-        DamageCase{"newer_format", newerFormat, "newer version"}),
+                   "повреждено: оно обрывается (50 байт, меньше его заголовка)"},
+        DamageCase{"another_programs_database", otherProgramsDatabase,
+                   "— не хранилище реестра: это база данных другой программы"},
+        DamageCase{"newer_format", newerFormat, "записано более новой версией программы"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RegistryStoreTest, AFolderInPlaceOfTheFileIsAnError) {
@@ -255,7 +256,9 @@ TEST_F(RegistryStoreTest, AFolderInPlaceOfTheFileIsAnError) {
     } catch (const ERegistryException& error) {
         const std::string message = error.what();
         EXPECT_NE(message.find(storePath().toStdString()), std::string::npos) << message;
-        EXPECT_NE(message.find("is not a file"), std::string::npos) << message;
+        EXPECT_NE(message.find("» — не файл (на его месте папка или что-то ещё)"),
+                  std::string::npos)
+            << message;
     }
     EXPECT_TRUE(QFileInfo(storePath()).isDir());
 }
@@ -273,7 +276,7 @@ TEST_F(RegistryStoreTest, AFileThatCannotBeWrittenMakesTheStoreReadOnly) {
     ASSERT_TRUE(QFile::setPermissions(storePath(), QFile::ReadOwner));
 
     EXPECT_TRUE(store()->isReadOnly());
-    EXPECT_NE(store()->fileReadOnlyReason().indexOf("may not write it"), -1)
+    EXPECT_NE(store()->fileReadOnlyReason().indexOf("а этому пользователю"), -1)
         << store()->fileReadOnlyReason().toStdString();
     ASSERT_TRUE(registry.OpenKey("Software\\Protected", false));
     EXPECT_EQ(registry.ReadInteger("Number"), 1);

@@ -412,7 +412,7 @@ TEST_F(TRegistryTest, KeysNamesAndDataBeyondTheLimitsAreRefused) {
     EXPECT_FALSE(registry.KeyExists(deepest + "\\k"));
     EXPECT_EQ(registryErrorOf([&] { registry.CreateKey(deepest + "\\k"); }),
               "Failed to create key " + (deepest + "\\k").toStdString() +
-                  ": it nests 513 levels deep, more than the 512 allowed");
+                  ": в нём 513 уровней вложенности, а допускается не больше 512");
     ASSERT_TRUE(registry.OpenKey(QString(255, 'n'), true));
     EXPECT_FALSE(registry.OpenKey(QString(256, 'n'), true));
 
@@ -422,14 +422,14 @@ TEST_F(TRegistryTest, KeysNamesAndDataBeyondTheLimitsAreRefused) {
                                                           QByteArray(1024 * 1024, 'x')));
     EXPECT_NE(registryErrorOf([&] {
                   values.WriteString(QString(16384, 'v'), "x");
-              }).find("has 16384 characters, more than the 16383 allowed"),
+              }).find("» 16384 знаков, а допускается не больше 16383"),
               std::string::npos);
-    EXPECT_NE(registryErrorOf([&] {
-                  values.writeValue("Larger",
-                                    RegistryValue::fromBytes(RegistryValueType::Binary,
-                                                             QByteArray(1024 * 1024 + 1, 'x')));
-              }).find("its data has 1048577 bytes, more than the 1048576 allowed"),
-              std::string::npos);
+    EXPECT_NE(
+        registryErrorOf([&] {
+            values.writeValue("Larger", RegistryValue::fromBytes(RegistryValueType::Binary,
+                                                                 QByteArray(1024 * 1024 + 1, 'x')));
+        }).find("в его данных 1048577 байт, а для одного значения допускается не больше 1048576"),
+        std::string::npos);
     EXPECT_EQ(values.valueNames(), QStringList({QString(16383, 'v'), "Largest"}));
 
     // The store refuses them itself, whoever asks.

@@ -215,12 +215,16 @@ void RegCommands::add(const RegCommandLine& commandLine) {
     const bool setsValue = commandLine.valueSelection != ValueSelection::None;
     const QString valueName = selectedValueName(commandLine);
     // Checked before anything is made, so that bad data leaves no new key behind.
-    if (const QString problem = settings::valueNameProblem(valueName); !problem.isEmpty()) {
+    if (const QString problem =
+            settings::valueNameProblem(valueName, settings::PhraseLanguage::english);
+        !problem.isEmpty()) {
         throw RegToolError(QStringLiteral("Invalid value name: %1").arg(problem));
     }
     const RegistryValue value =
         setsValue ? valueFromCommandLine(commandLine.typeName, commandLine.data) : RegistryValue();
-    if (const QString problem = settings::valueSizeProblem(value.data.size()); !problem.isEmpty()) {
+    if (const QString problem =
+            settings::valueSizeProblem(value.data.size(), settings::PhraseLanguage::english);
+        !problem.isEmpty()) {
         throw RegToolError(QStringLiteral("%1 is too large: %2")
                                .arg(capitalized(describedValue(valueName)), problem));
     }

@@ -11,6 +11,8 @@ namespace quavero::reg {
 
 using settings::RegistryValue;
 using settings::RegistryValueType;
+// quavero-reg's texts are English, the limits' among them.
+constexpr auto english = settings::PhraseLanguage::english;
 
 namespace {
 
@@ -91,7 +93,7 @@ public:
             position_ = 1;
         } else {
             change.valueName = quotedString();
-            if (const QString problem = settings::valueNameProblem(change.valueName);
+            if (const QString problem = settings::valueNameProblem(change.valueName, english);
                 !problem.isEmpty()) {
                 fail(problem);
             }
@@ -108,7 +110,7 @@ public:
         }
         change.kind = RegFileChange::Kind::SetValue;
         change.value = valueData();
-        if (const QString problem = settings::valueSizeProblem(change.value.data.size());
+        if (const QString problem = settings::valueSizeProblem(change.value.data.size(), english);
             !problem.isEmpty()) {
             fail(QStringLiteral("the value is too large: %1").arg(problem));
         }
@@ -227,7 +229,7 @@ private:
                          .arg(digits.left(20)));
             }
             bytes.append(static_cast<char>(*byte));
-            if (const QString problem = settings::valueSizeProblem(bytes.size());
+            if (const QString problem = settings::valueSizeProblem(bytes.size(), english);
                 !problem.isEmpty()) {
                 fail(QStringLiteral("the value is too large: its data has more than the %1 bytes "
                                     "allowed for one value")

@@ -23,7 +23,8 @@ RegKeyName RegKeyName::parse(const QString& text) {
         throw RegToolError(
             QStringLiteral("Invalid key name '%1': it has an empty key name in it").arg(text));
     }
-    if (const QString problem = settings::keyPathProblem(*names); !problem.isEmpty()) {
+    if (const QString problem = settings::keyPathProblem(*names, settings::PhraseLanguage::english);
+        !problem.isEmpty()) {
         throw RegToolError(
             QStringLiteral("Invalid key name '%1%2': %3")
                 .arg(text.left(80), text.size() > 80 ? QStringLiteral("...") : QString(), problem));
