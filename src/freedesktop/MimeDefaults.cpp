@@ -70,10 +70,11 @@ std::optional<DesktopApplication> MimeDefaults::defaultApplication(const QString
         if (std::optional<QString> id = firstInstalled(ids, {}))
             return application(*id);
     }
-    QStringList removed;
+    QSet<QString> removed;
     for (const QString& path : paths) {
         const MimeAppsList& list = readList(path).list;
-        removed << list.listed(MimeAppsList::removedAssociations, mimeType);
+        for (const QString& id : list.listed(MimeAppsList::removedAssociations, mimeType))
+            removed.insert(id);
         if (std::optional<QString> id =
                 firstInstalled(list.listed(MimeAppsList::addedAssociations, mimeType), removed))
             return application(*id);
@@ -86,7 +87,7 @@ std::optional<DesktopApplication> MimeDefaults::defaultApplication(const QString
 }
 
 std::optional<QString> MimeDefaults::firstInstalled(const QStringList& ids,
-                                                    const QStringList& removed) const {
+                                                    const QSet<QString>& removed) const {
     for (const QString& id : ids) {
         if (!removed.contains(id) && application(id))
             return id;
@@ -96,7 +97,7 @@ std::optional<QString> MimeDefaults::firstInstalled(const QStringList& ids,
 
 std::optional<QString> MimeDefaults::associatedInFolder(const QString& folder,
                                                         const QString& mimeType,
-                                                        const QStringList& removed) const {
+                                                        const QSet<QString>& removed) const {
     const FileContents cache = readFileContents(folder + QStringLiteral("/mimeinfo.cache"));
     if (cache.bytes) {
         return firstInstalled(

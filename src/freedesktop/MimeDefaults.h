@@ -4,6 +4,7 @@
 #include "freedesktop/MimeAppsList.h"
 #include "freedesktop/XdgDirectories.h"
 
+#include <QSet>
 #include <QString>
 #include <map>
 #include <optional>
@@ -58,9 +59,11 @@ private:
     };
 
     const ReadList& readList(const QString& path);
-    std::optional<QString> firstInstalled(const QStringList& ids, const QStringList& removed) const;
+    // The first of the IDs that is installed and not among those removed.
+    std::optional<QString> firstInstalled(const QStringList& ids,
+                                          const QSet<QString>& removed) const;
     std::optional<QString> associatedInFolder(const QString& folder, const QString& mimeType,
-                                              const QStringList& removed) const;
+                                              const QSet<QString>& removed) const;
 
     XdgDirectories directories_;
     std::map<QString, ReadList> lists_;

@@ -74,7 +74,7 @@ QString typeNameFor(const QString& extension) {
     TRegistry registry;
     registry.SetRootKey(HKEY_CLASSES_ROOT);
     if (registry.OpenKey(extension, false)) {
-        const QString named = registry.ReadString(QString());
+        QString named = registry.ReadString(QString());
         if (!named.isEmpty())
             return named;
     }
@@ -93,6 +93,8 @@ bool settingsKeyExists() {
     return registry.KeyExists(settingsKeyPath);
 }
 
+// A key, then its value, as TRegistry takes them.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void writeDefault(const QString& path, const QString& value) {
     TRegistry registry;
     registry.SetRootKey(HKEY_CLASSES_ROOT);

@@ -81,7 +81,7 @@ protected:
 
 public:
     QString program(const QString& name) {
-        const QString path = folder("XDG_DATA_DIRS") + "/bin/" + name;
+        QString path = folder("XDG_DATA_DIRS") + "/bin/" + name;
         writeFile(path, "#!/bin/sh\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
@@ -121,6 +121,7 @@ struct UsersDesktop {
     const char* currentDesktop; // XDG_CURRENT_DESKTOP, empty for none
     const char* listName;       // the user's file that holds the lines
     std::optional<QByteArray> list;
+    bool installed = false; // the player's entry is installed in the system's folder
 };
 
 TEST_F(DesktopAssociation, HandsBothTypesToThePlayerAndGivesTheDesktopBackByteForByte) {
@@ -135,12 +136,18 @@ TEST_F(DesktopAssociation, HandsBothTypesToThePlayerAndGivesTheDesktopBackByteFo
          "audio/x-wav=gone.desktop"},
         {"the running desktop's own file", "test", "test-mimeapps.list",
          "[Default Applications]\naudio/midi=other-player.desktop;\n"},
+        {"the player's entry installed", "", "mimeapps.list",
+         "[Default Applications]\naudio/midi=other-player.desktop;\n", true},
     };
     for (const UsersDesktop& desktop : desktops) {
         SetUp();
         setVariable("XDG_CURRENT_DESKTOP", desktop.currentDesktop);
         if (desktop.list)
             writeFile(userList(desktop.listName), *desktop.list);
+        if (desktop.installed)
+            writeFile(folder("XDG_DATA_DIRS") + "/applications/quavero.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Quavero\nExec=" +
+                          program("installed-quavero").toUtf8() + " %F\n");
         const QString rmiBefore = xdgDefault("audio/x-rmi");
         ASSERT_EQ(xdgDefault("audio/midi"), "other-player.desktop") << desktop.name;
         start();
@@ -161,7 +168,16 @@ TEST_F(DesktopAssociation, HandsBothTypesToThePlayerAndGivesTheDesktopBackByteFo
                   otherOpenCommand())
             << desktop.name;
         EXPECT_FALSE(keyExists(HKEY_CLASSES_ROOT, ".rmi")) << desktop.name;
-        // The player's own entry, for the desktop to start it by its full path.
+        if (desktop.installed) {
+            EXPECT_FALSE(QFileInfo::exists(playerEntry())) << "the installed entry serves";
+            form->mnuOptAs->trigger();
+            EXPECT_EQ(fileBytes(userList(desktop.listName)), desktop.list);
+            TearDown();
+            continue;
+        }
+        // The player's own entry, for the desktop to start it by its full path; the desktop's
+        // cache of the folder was brought up to date.
+        EXPECT_TRUE(QFileInfo::exists(folder("XDG_DATA_HOME") + "/applications/mimeinfo.cache"));
         const QString entry = QString::fromUtf8(fileBytes(playerEntry()).value_or("<absent>"));
         EXPECT_TRUE(entry.contains("\nExec=" + QCoreApplication::applicationFilePath() + " %F\n"))
             << entry.toStdString();

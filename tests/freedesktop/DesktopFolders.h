@@ -51,7 +51,7 @@ public:
 
     // An executable that does nothing, for entries whose program must exist.
     QString program(const QString& name) {
-        const QString path = root + "/bin/" + name;
+        QString path = root + "/bin/" + name;
         writeFile(path, "#!/bin/sh\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;

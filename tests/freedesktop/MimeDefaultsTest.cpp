@@ -29,7 +29,7 @@ TEST_F(MimeDefaultsTest, ChoosesTheDefaultApplicationAsTheDesktopDoes) {
     const auto file = [](const char* path, const char* text) {
         return [=](MimeDefaultsTest& test) { writeFile(test.root + path, text); };
     };
-    const auto all = [](std::vector<std::function<void(MimeDefaultsTest&)>> steps) {
+    const auto all = [](const std::vector<std::function<void(MimeDefaultsTest&)>>& steps) {
         return [=](MimeDefaultsTest& test) {
             for (const auto& step : steps)
                 step(test);

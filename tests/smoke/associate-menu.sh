@@ -44,8 +44,12 @@ toggle_association() {
             sleep 0.5
         done
         if kill -0 "$player" 2>/dev/null; then
+            local shown
+            shown=$(for id in $(xdotool search --onlyvisible --pid "$player" 2>/dev/null); do
+                printf '%s "%s"; ' "$id" "$(xdotool getwindowname "$id" 2>/dev/null)"
+            done)
             kill "$player"
-            fail "the player did not close on Esc"
+            fail "the player did not close on Esc (its windows: $shown; the check: $done)"
         fi
         wait "$player" || fail "the player ended with status $?"
         player=
