@@ -69,7 +69,7 @@ bool SdlAudioOutput::resumeDevice() {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
         if (!failureSaid_) {
-            std::fprintf(stderr, "quavero: the audio device could not be opened again (%s)\n",
+            std::fprintf(stderr, "quavero: звуковое устройство не открывается снова (%s)\n",
                          SDL_GetError());
             failureSaid_ = true;
         }
