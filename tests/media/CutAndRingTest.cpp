@@ -46,12 +46,12 @@ public:
         wave.amplitude = 0.9;
         wave.frames = static_cast<std::int64_t>(seconds * rate);
         wave.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        const QString file = path(name);
+        QString file = path(name);
         writeSineWave(file, wave);
         return file;
     }
     QString midi(const QString& name, const MidiTrack& track) {
-        const QString file = path(name);
+        QString file = path(name);
         writeBytes(file, midiBytes(track));
         return file;
     }
@@ -233,9 +233,10 @@ TEST_F(CutAndRingTest, TheLastNotesRingOutUnderTheNextFile) {
     // The next file: 400 ms of silence, then a loud tone.
     const QString nextFile = path("next.wav");
     std::vector<float> samples(static_cast<std::size_t>(rate) * 2, 0.0f);
-    for (int frame = rate * 4 / 10; frame < rate; ++frame) {
+    const int toneStart = rate * 4 / 10;
+    for (int frame = toneStart; frame < rate; ++frame) {
         const float value = static_cast<float>(
-            0.9 * std::sin(2 * std::numbers::pi * 1000 * (frame - rate * 4 / 10) / rate));
+            0.9 * std::sin(2 * std::numbers::pi * 1000 * (frame - toneStart) / double{rate}));
         samples[static_cast<std::size_t>(frame) * 2] = value;
         samples[static_cast<std::size_t>(frame) * 2 + 1] = value;
     }

@@ -157,7 +157,7 @@ public:
             samples[static_cast<std::size_t>(frame) * 2] = value;
             samples[static_cast<std::size_t>(frame) * 2 + 1] = value;
         }
-        const QString file = folder.filePath(name);
+        QString file = folder.filePath(name);
         writeWaveSamples(file, rate, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, samples);
         return file;
     }
@@ -219,8 +219,9 @@ TEST_F(PulseOutputTest, WhatTheServerPlaysHasNoClickAtACutAndTheSeekIsHeard) {
     const double ownStep = 0.9 * 2 * std::numbers::pi * 150 / rate;
     const double allowed = 2 * (ownStep + 0.9 / fadeFrames()) + 1e-3;
     const Step step = largestStep(heard);
-    EXPECT_LE(step.size, allowed) << "at " << step.frame * 1000.0 / rate << " ms of "
-                                  << heard.size() / 2 * 1000.0 / rate << " ms recorded";
+    EXPECT_LE(step.size, allowed) << "at " << static_cast<double>(step.frame) * 1000 / rate
+                                  << " ms of " << static_cast<double>(heard.size()) * 500 / rate
+                                  << " ms recorded";
     // The seek's target sounds: the last loud stretch is the 150 Hz tone.
     std::int64_t last = static_cast<std::int64_t>(heard.size() / 2) - 1;
     while (last > 0 && std::fabs(heard[static_cast<std::size_t>(last) * 2]) < 0.1f) {

@@ -3,6 +3,7 @@
 #include "media/engine/StereoFrames.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quavero::media {
 
@@ -48,12 +49,11 @@ void FrameRing::fadeOutQueued(int fadeFrames) {
     cutSequence_.fetch_add(1, std::memory_order_release);
 }
 
-void FrameRing::copyOut(std::int64_t start, int run, float* out) {
-    const StereoFrames output(out, run);
+void FrameRing::copyOut(std::int64_t start, StereoFrames output) {
     const ConstStereoFrames slots(samples_.data(), capacityFrames());
-    for (int done = 0; done < run;) {
+    for (int done = 0; done < output.size();) {
         const int slot = static_cast<int>((start + done) & mask_);
-        const int piece = std::min(run - done, capacityFrames() - slot);
+        const int piece = std::min(output.size() - done, capacityFrames() - slot);
         copyFrames(slots.from(slot).first(piece), output.from(done));
         if (fading_) {
             for (int frame = done; frame < done + piece; ++frame) {
@@ -67,6 +67,7 @@ void FrameRing::copyOut(std::int64_t start, int run, float* out) {
 }
 
 int FrameRing::read(float* out, int count) {
+    const StereoFrames output(out, count);
     // The cut first: the frames it resumes with are then among those seen written.
     const std::uint64_t sequence = cutSequence_.load(std::memory_order_acquire);
     const std::int64_t written = writeIndex_.load(std::memory_order_acquire);
@@ -85,12 +86,11 @@ int FrameRing::read(float* out, int count) {
     while (copied < count) {
         if (fading_) {
             const std::int64_t silentIn = // frames until the gain reaches zero
-                fadeStep_ > 0.0f ? static_cast<std::int64_t>(fadeGain_ / fadeStep_ + 0.5f) : 0;
+                fadeStep_ > 0.0f ? std::lround(fadeGain_ / fadeStep_) : 0;
             const int run = static_cast<int>(std::min<std::int64_t>(
                 {count - copied, resumeIndex_ - start, silentIn, written - start}));
             if (run > 0) {
-                copyOut(start, run,
-                        out + static_cast<std::size_t>(copied) * StereoFrames::channels);
+                copyOut(start, output.from(copied).first(run));
                 start += run;
                 copied += run;
             }
@@ -105,7 +105,7 @@ int FrameRing::read(float* out, int count) {
         if (run <= 0) {
             break;
         }
-        copyOut(start, run, out + static_cast<std::size_t>(copied) * StereoFrames::channels);
+        copyOut(start, output.from(copied).first(run));
         start += run;
         copied += run;
     }

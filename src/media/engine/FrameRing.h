@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/engine/StereoFrames.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -36,8 +38,8 @@ public:
     std::int64_t queuedFrames() const { return writeIndex() - readIndex(); }
 
 private:
-    // Consumer side: copies run frames from index start, with the fade's gain where it is on.
-    void copyOut(std::int64_t start, int run, float* out);
+    // Consumer side: fills out with the frames from index start on, faded where a fade is on.
+    void copyOut(std::int64_t start, StereoFrames out);
 
     std::vector<float> samples_;
     std::int64_t mask_;

@@ -14,7 +14,8 @@ constexpr int manualBlockFrames = 512;
 }
 
 ManualClockOutput::ManualClockOutput(int sampleRate, Capture capture)
-    : sampleRate_(sampleRate), capture_(capture), mix_(sampleRate, 0),
+    : sampleRate_(sampleRate), capture_(capture),
+      mix_({.sampleRate = sampleRate, .historyFrames = 0}),
       block_(StereoFrames(nullptr, manualBlockFrames).sampleCount()) {}
 
 void ManualClockOutput::attach(std::shared_ptr<RenderSource> source) {

@@ -6,7 +6,8 @@
 
 namespace quavero::media {
 
-NullAudioOutput::NullAudioOutput(int sampleRate) : ThreadedAudioOutput(sampleRate, chunkFrames) {
+NullAudioOutput::NullAudioOutput(int sampleRate)
+    : ThreadedAudioOutput({.sampleRate = sampleRate, .framesPerConsume = chunkFrames}) {
     clockThread_ = std::thread([this] { clockLoop(); });
     startRendering();
 }

@@ -160,7 +160,8 @@ PulseAudioOutput::PulseAudioOutput(int sampleRate, pa_threaded_mainloop* mainloo
     : sampleRate_(sampleRate), bufferFrames_(bufferFrames), mainloop_(mainloop), context_(context),
       stream_(stream),
       // Everything the server may hold, and what is rendered on top of it.
-      mix_(sampleRate, static_cast<int>(bufferFrames_) + 2 * blockFrames),
+      mix_({.sampleRate = sampleRate,
+            .historyFrames = static_cast<int>(bufferFrames_) + 2 * blockFrames}),
       block_(static_cast<std::size_t>(bufferFrames_ + blockFrames) * 2) {
     {
         MainloopLock lock(mainloop_);

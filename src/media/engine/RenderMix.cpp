@@ -23,9 +23,9 @@ ConstStereoFrames unread(const std::vector<float>& samples, std::size_t read) {
 }
 } // namespace
 
-RenderMix::RenderMix(int sampleRate, int historyFrames)
-    : fadeFrames_(fadeFramesAt(sampleRate)),
-      historyFrames_(std::max(historyFrames, 2 * fadeFrames_)) {
+RenderMix::RenderMix(Sizes sizes)
+    : fadeFrames_(fadeFramesAt(sizes.sampleRate)),
+      historyFrames_(std::max(sizes.historyFrames, 2 * fadeFrames_)) {
     history_.resize(static_cast<std::size_t>(historyFrames_) * StereoFrames::channels);
 }
 

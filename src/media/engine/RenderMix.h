@@ -26,9 +26,13 @@ class RenderSource;
 // clock); the output that owns it guards it as such.
 class RenderMix {
 public:
-    // historyFrames: how many of the last rendered frames are kept; at least what the device may
-    // hold unheard.
-    RenderMix(int sampleRate, int historyFrames);
+    struct Sizes {
+        int sampleRate;
+        // How many of the last rendered frames are kept: at least what the device may hold
+        // unheard (none where it holds nothing).
+        int historyFrames;
+    };
+    explicit RenderMix(Sizes sizes);
     ~RenderMix();
     RenderMix(const RenderMix&) = delete;
     RenderMix& operator=(const RenderMix&) = delete;

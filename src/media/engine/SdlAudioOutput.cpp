@@ -45,7 +45,8 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(int preferredSampleRate,
 }
 
 SdlAudioOutput::SdlAudioOutput(int sampleRate, std::unique_ptr<CallbackTarget> target)
-    : ThreadedAudioOutput(sampleRate, periodFrames), target_(std::move(target)) {
+    : ThreadedAudioOutput({.sampleRate = sampleRate, .framesPerConsume = periodFrames}),
+      target_(std::move(target)) {
     target_->output.store(this, std::memory_order_release);
     startRendering();
 }

@@ -14,9 +14,10 @@ namespace {
 constexpr std::chrono::milliseconds deviceRetry(500);
 } // namespace
 
-ThreadedAudioOutput::ThreadedAudioOutput(int sampleRate, int consumerFrames)
-    : sampleRate_(sampleRate), consumerFrames_(consumerFrames), ring_(ringFrames),
-      mix_(sampleRate, 0), block_(static_cast<std::size_t>(renderStepFrames) * 2) {}
+ThreadedAudioOutput::ThreadedAudioOutput(Device device)
+    : sampleRate_(device.sampleRate), consumerFrames_(device.framesPerConsume), ring_(ringFrames),
+      mix_({.sampleRate = device.sampleRate, .historyFrames = 0}),
+      block_(static_cast<std::size_t>(renderStepFrames) * 2) {}
 
 ThreadedAudioOutput::~ThreadedAudioOutput() {
     stopRendering();
@@ -148,8 +149,7 @@ void ThreadedAudioOutput::consume(float* out, int frames) {
         if (streaming_.load()) {
             underruns_.fetch_add(1);
         }
-        std::memset(out + copied * 2, 0,
-                    sizeof(float) * 2 * static_cast<std::size_t>(frames - copied));
+        StereoFrames(out, frames).from(copied).silence();
     }
     std::int64_t mark = wakeAt_.load();
     if (ring_.readIndex() >= mark &&

@@ -47,9 +47,13 @@ public:
     static constexpr int renderStepFrames = 2048;
 
 protected:
-    // consumerFrames: the most frames one consume() takes (the device's period). A cut keeps
-    // at least that many frames ahead of the fade, since the device may be taking them.
-    ThreadedAudioOutput(int sampleRate, int consumerFrames);
+    struct Device {
+        int sampleRate;
+        // The most frames one consume() takes (the device's period). A cut keeps at least that
+        // many frames ahead of the fade, since the device may be taking them.
+        int framesPerConsume;
+    };
+    explicit ThreadedAudioOutput(Device device);
 
     // The subclass calls these from its own constructor and destructor.
     void startRendering();
