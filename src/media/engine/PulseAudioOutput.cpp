@@ -5,6 +5,7 @@
 #include "media/engine/RenderSource.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <pulse/pulseaudio.h>
 #include <thread>
 
@@ -240,7 +241,31 @@ std::int64_t PulseAudioOutput::serverReadFrame() const {
     return info != nullptr && !info->read_index_corrupt ? info->read_index / frameBytes : 0;
 }
 
+bool PulseAudioOutput::serverLost() const {
+    if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        return false;
+    }
+    if (!lostAt_) {
+        // Said once; from now on the clock runs on by itself, so that positions move and plays
+        // end as they would have.
+        std::fprintf(stderr, "quavero: the sound server went away; playing on silently\n");
+        heardWhenLost_ = lastHeard_;
+        lostAt_ = std::chrono::steady_clock::now();
+    }
+    return true;
+}
+
 std::int64_t PulseAudioOutput::heardStreamFrame() const {
+    if (serverLost()) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - *lostAt_);
+        return heardWhenLost_ + elapsed.count() * sampleRate_ / 1000000;
+    }
+    lastHeard_ = heardOnServer();
+    return lastHeard_;
+}
+
+std::int64_t PulseAudioOutput::heardOnServer() const {
     // From the server's last report, carried on by the time since while the stream plays. (The
     // client library's own estimate goes astray after a cork.) A corked stream has been taken
     // back to the frame after the last one played.
@@ -440,8 +465,10 @@ std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {
 
     std::optional<std::chrono::nanoseconds> sleep;
     bool quiet = false;
+    bool lost = false;
     {
         MainloopLock lock(mainloop_);
+        lost = serverLost();
         const std::int64_t heard = heardStreamFrame();
         const auto untilHeard = [&](std::int64_t streamFrame) {
             const std::int64_t frames = std::max<std::int64_t>(streamFrame - heard, 0);
@@ -464,6 +491,10 @@ std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {
         }
     }
     thread_.setQuiet(quiet);
+    if (sounding && lost) {
+        // No server asks for frames any more: the render thread keeps its own pace.
+        sleep = std::chrono::milliseconds(requestMilliseconds);
+    }
     return sleep;
 }
 

@@ -5,6 +5,7 @@
 #include "media/engine/RenderThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -92,6 +93,9 @@ private:
 
     // With the library's lock held.
     std::int64_t heardStreamFrame() const;
+    std::int64_t heardOnServer() const;
+    // Whether the server went away (and the stream with it).
+    bool serverLost() const;
     std::int64_t serverReadFrame() const;
     void updateTimingNow();
     // The first stream frame a rewrite can still reach the server in time for.
@@ -122,6 +126,10 @@ private:
     std::int64_t soundEnd_ = 0;      // the stream frame after the last one the mix rendered
     std::int64_t soundEndIndex_ = 0; // the mix's index of that frame
     std::int64_t serverEnd_ = 0; // the stream frame after the last one written, silence included
+    // The last frame heard from the server, and when and where it went away, if it did.
+    mutable std::int64_t lastHeard_ = 0;
+    mutable std::int64_t heardWhenLost_ = 0;
+    mutable std::optional<std::chrono::steady_clock::time_point> lostAt_;
 
     std::atomic<bool> corked_{true};
     std::atomic<bool> streaming_{false}; // the source fills the buffer: running dry is an underrun

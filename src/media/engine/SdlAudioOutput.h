@@ -24,9 +24,10 @@ public:
     static std::unique_ptr<SdlAudioOutput> open(int preferredSampleRate, std::string& failure);
     ~SdlAudioOutput() override;
 
-    // Frames per callback: about 23 ms at 44.1 kHz. This is the fallback where no sound
-    // server is reached; measured through SDL's pulse driver, 512 costs the player and the
-    // server together 3 times what 2048 does, 2048 makes a seek heard 50 ms late.
+    // Frames per callback: about 23 ms at 44.1 kHz. This is the fallback where no sound server
+    // is reached. Measured with a sine through SDL's pulse driver on a null sink, player and
+    // server together: 512 frames 81 ms of CPU a second, 1024 51, 2048 26; a cut waits for up
+    // to a period in SDL and the server's buffer, which holds about as much again.
     static constexpr int periodFrames = 1024;
 
 private:
