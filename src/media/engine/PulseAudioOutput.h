@@ -57,12 +57,14 @@ public:
     // Whether the stream is corked now; for tests and diagnostics.
     bool corked() const { return corked_.load(); }
 
-    // What the server holds, and how much it asks for at a time. Measured on a null sink (see
-    // bench/README.md): 300 ms asked for in 75 ms pieces cost the player and the server together
-    // about half of what a player that writes 25 ms at a time costs, and leave the render thread
-    // 200 ms to be late before anything is missed. The server grants somewhat less.
-    static constexpr int bufferMilliseconds = 300;
-    static constexpr int requestMilliseconds = 75;
+    // What the server holds, and how much it asks for at a time. The server makes its own
+    // latency half of what is left after two requests, 25 ms here, and that is what a cut waits
+    // for where nothing else asks the server for less. Measured on a null sink, player and
+    // server together while a wave plays: 300/75 ms 10.3 ms of CPU a second (with a 75 ms
+    // server latency), 300/125 11.4, 400/175 8.7; mpv 17.7. 400/175 leaves the render thread
+    // 200 ms to be late before anything is missed.
+    static constexpr int bufferMilliseconds = 400;
+    static constexpr int requestMilliseconds = 175;
     // How long a rewrite may take to reach the server: it starts that far beyond what the
     // server has read, and where the server is to read on sooner than readAhead, after that.
     // Measured on a loaded machine (load 70 on 15 cores): 2 ms and 2 ms let one rewrite in
