@@ -62,7 +62,8 @@ public:
     // for where nothing else asks the server for less. Measured on a null sink, player and
     // server together while a wave plays: 300/75 ms 10.3 ms of CPU a second (with a 75 ms
     // server latency), 300/125 11.4, 400/175 8.7; mpv 17.7. 400/175 leaves the render thread
-    // 200 ms to be late before anything is missed.
+    // 200 ms to be late before anything is missed: ten minutes of MIDI and waves with every
+    // other core busy (quavero_media_bench underruns) counted no underrun, against one at 300/75.
     static constexpr int bufferMilliseconds = 400;
     static constexpr int requestMilliseconds = 175;
     // How long a rewrite may take to reach the server: it starts that far beyond what the
