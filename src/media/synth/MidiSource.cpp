@@ -239,7 +239,6 @@ void MidiSource::renderContent(float* out, int frames) {
         prime();
     }
     produce(StereoFrames(out, frames));
-    tailFrames_ = 0;
 }
 
 int MidiSource::renderTail(float* out, int frames) {
@@ -247,16 +246,13 @@ int MidiSource::renderTail(float* out, int frames) {
     if (!primed_) {
         prime();
     }
-    const std::int64_t maximum =
-        static_cast<std::int64_t>(maximumTailMilliseconds) * sampleRate_ / 1000;
-    if (tailFrames_ >= maximum ||
-        (fluid_synth_get_active_voice_count(synth_) == 0 && limiter_.delayIsSilent())) {
+    // How long a tail may ring, and its fade, are the engine's (PlaybackSource): here it ends
+    // once no voice sounds and the limiter's delay holds only silence.
+    if (fluid_synth_get_active_voice_count(synth_) == 0 && limiter_.delayIsSilent()) {
         return 0;
     }
-    const int count = static_cast<int>(std::min<std::int64_t>(frames, maximum - tailFrames_));
-    produce(StereoFrames(out, count));
-    tailFrames_ += count;
-    return count;
+    produce(StereoFrames(out, frames));
+    return frames;
 }
 
 void MidiSource::silence() {
@@ -287,7 +283,6 @@ SeekResult MidiSource::moveContentTo(std::int64_t frame) {
     }
     nextMessage_ = index;
     synthFrame_ = frame;
-    tailFrames_ = 0;
     return SeekResult::reached;
 }
 

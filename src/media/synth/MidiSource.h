@@ -53,8 +53,6 @@ public:
     // Render side: what the limiter has done so far.
     const PeakLimiter& limiter() const QUAVERO_REQUIRES(renderSide) { return limiter_; }
 
-    // Longest time a released note rings on after the end of the file.
-    static constexpr int maximumTailMilliseconds = 3000;
     // The first moments of a Play whose instruments are in memory before its first note.
     static constexpr std::int64_t firstMomentsMicros = 2'000'000;
 
@@ -104,7 +102,6 @@ private:
     bool sounded_ QUAVERO_GUARDED_BY(renderSide) = false;
     std::array<float, std::size_t{2} * synthBlockFrames> block_ QUAVERO_GUARDED_BY(renderSide){};
     int blockUsed_ QUAVERO_GUARDED_BY(renderSide) = synthBlockFrames;
-    std::int64_t tailFrames_ QUAVERO_GUARDED_BY(renderSide) = 0;
 };
 
 } // namespace quavero::media
