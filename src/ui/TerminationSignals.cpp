@@ -1,5 +1,7 @@
 #include "ui/TerminationSignals.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <array>
 #include <atomic>
@@ -86,7 +88,25 @@ void TerminationSignals::readPipe() {
     while (read(pipeReadEnd, numbers.data(), numbers.size()) > 0) {
     }
     signalWaiting_ = true;
+    if (!window_)
+        endBoxesOfTheStart();
     closeWindow();
+}
+
+void TerminationSignals::endBoxesOfTheStart() {
+    // A box shown while the main window is still being made (the error of a first file that
+    // cannot be opened) holds the start up until someone answers it; with nobody there (a
+    // script, an offscreen run) the signal answers it, as its close box does, so that the start
+    // can go on to the window that the signal then closes.
+    while (QWidget* box = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(box)) {
+            dialog->reject();
+        } else if (!box->close()) {
+            return;
+        }
+        if (QApplication::activeModalWidget() == box)
+            return; // it would not go; the window's close ends the program all the same
+    }
 }
 
 void TerminationSignals::closeWindow() {

@@ -44,6 +44,24 @@ TEST_F(SignalWithADialogOpen, StillClosesTheWindowAndSaves) {
     EXPECT_EQ(setting(QStringLiteral("Path")), QString());
 }
 
+class SignalDuringTheStart : public LifecycleFixture {};
+
+// A script runs "quavero missing.mid /close" under a time limit: the error box of the start
+// waits for an OK that nobody gives, and the limit's SIGTERM must still end the player as its
+// close box would, not leave it waiting for a second signal or a kill.
+TEST_F(SignalDuringTheStart, EndsTheErrorBoxOfTheStartAndClosesTheWindow) {
+    writeInteger(HKEY_LOCAL_MACHINE, settingsKey, QStringLiteral("Round"), 5);
+    quavero::settings::RegistryStore::closeShared();
+    const QString missing = temporary.path() + QStringLiteral("/missing.mid");
+    PlayerProcess player(QStringLiteral(QUAVERO_PLAYER), {missing, QStringLiteral("/close")},
+                         environment());
+    // The box's text is echoed on stderr once the box is up.
+    ASSERT_TRUE(player.waitForLine(QStringLiteral("quavero: "))) << player.transcript();
+    player.signal(SIGTERM);
+    expectCleanEnd(player, "the player showing the error box of its start");
+    EXPECT_EQ(setting(QStringLiteral("Round")), QStringLiteral("1"));
+}
+
 class SecondSignal : public LifecycleFixture {};
 
 // The first signal starts the close; while its save is held up, a second one ends the process
