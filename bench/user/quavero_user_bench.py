@@ -731,9 +731,9 @@ def main():
     parser.add_argument("--rounds", type=int, default=5, help="pairs of runs (default 5)")
     parser.add_argument("--gain", type=float,
                         help="fluidsynth's gain (default: the synthesizer gain the player uses)")
-    parser.add_argument("--fluidsynth-period", type=int, default=2205,
-                        help="fluidsynth's audio.period-size in frames (default 2205: the 50 ms "
-                             "our pulse output asks for at a time)")
+    parser.add_argument("--fluidsynth-period", type=int, default=3308,
+                        help="fluidsynth's audio.period-size in frames (default 3308: the 75 ms "
+                             "our pulse output asks for at a time, at 44100 Hz)")
     parser.add_argument("--keep", action="store_true", help="keep the private folder and logs")
     arguments = parser.parse_args()
     unknown = [figure for figure in arguments.figures if figure not in FIGURES]
