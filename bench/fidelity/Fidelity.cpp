@@ -5,8 +5,8 @@
 // offset (median and 99th percentile), the correlation of the log-mel spectrograms and the
 // longest silent gap of each where the other sounds; then a summary.
 // Long files are compared over their first `--seconds` (default 180).
-//   quavero_fidelity [--seconds S] [FILE|FOLDER ...]   (default: the MIDI files of the shared
-//                                                      corpus)
+//   quavero_fidelity [--seconds S] [--details] [FILE|FOLDER ...]
+// (default: the MIDI files of the shared corpus; --details lists the onsets more than 5 ms apart)
 #include "SoundAnalysis.h"
 #include "media/device/EMCIDeviceError.h"
 #include "media/device/TMediaPlayer.h"
@@ -117,7 +117,11 @@ struct Comparison {
     double oursRms = 0, theirsRms = 0, oursPeak = 0, theirsPeak = 0;
     std::size_t theirsOnsets = 0, matched = 0;
     double medianOffset = 0, p99Offset = 0, correlation = 0, oursGap = 0, theirsGap = 0;
+    std::vector<quavero::bench::OnsetOffset> farOnsets{}; // more than 5 ms apart
 };
+
+// Below this RMS a render counts as silent (reverb and chorus of nothing, a refused file).
+constexpr double silentRms = -90;
 
 Comparison compare(const std::string& name, const StereoSound& ours, const StereoSound& theirs) {
     using namespace quavero::bench;
@@ -127,13 +131,19 @@ Comparison compare(const std::string& name, const StereoSound& ours, const Stere
     result.oursPeak = peakDecibels(ours);
     result.theirsPeak = peakDecibels(theirs);
     const std::vector<double> reference = onsets(theirs);
-    std::vector<double> offsets = onsetOffsets(ours, theirs, reference);
+    const std::vector<OnsetOffset> found = onsetOffsets(ours, theirs, reference);
     result.theirsOnsets = reference.size();
-    result.matched = offsets.size();
+    result.matched = found.size();
+    std::vector<double> offsets;
+    std::vector<double> sizes;
+    for (const OnsetOffset& each : found) {
+        offsets.push_back(each.offset);
+        sizes.push_back(std::fabs(each.offset));
+        if (std::fabs(each.offset) > 0.005)
+            result.farOnsets.push_back(each);
+    }
     result.medianOffset = quantile(offsets, 0.5) * 1000;
-    for (double& offset : offsets)
-        offset = std::fabs(offset);
-    result.p99Offset = quantile(offsets, 0.99) * 1000;
+    result.p99Offset = quantile(sizes, 0.99) * 1000;
     result.correlation = logMelCorrelation(ours, theirs);
     result.oursGap = longestGap(ours, theirs);
     result.theirsGap = longestGap(theirs, ours);
@@ -159,9 +169,18 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     double seconds = 180;
-    if (arguments.size() >= 2 && arguments[0] == "--seconds") {
-        seconds = std::stod(arguments[1]);
-        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    bool details = false;
+    while (!arguments.empty() && arguments[0].rfind("--", 0) == 0) {
+        if (arguments[0] == "--seconds" && arguments.size() >= 2) {
+            seconds = std::stod(arguments[1]);
+            arguments.erase(arguments.begin(), arguments.begin() + 2);
+        } else if (arguments[0] == "--details") {
+            details = true;
+            arguments.erase(arguments.begin());
+        } else {
+            std::printf("usage: quavero_fidelity [--seconds S] [--details] [FILE|FOLDER ...]\n");
+            return 2;
+        }
     }
     const auto limit = static_cast<std::int64_t>(seconds * rate);
     if (arguments.empty()) {
@@ -181,18 +200,23 @@ int main(int argc, char** argv) {
     std::printf(
         "SoundFont %s, %d Hz, gain %.2f, reverb and chorus on, dynamic sample loading; "
         "at most the first %.0f s of each file; levels in dBFS, onset offsets ours - "
-        "fluidsynth in ms at fluidsynth's onsets (found in ours / in fluidsynth's), gaps in s\n\n",
+        "fluidsynth in ms at fluidsynth's onsets (found in ours / in fluidsynth's), gaps in s; s: "
+        "seconds rendered\n\n",
         soundFont.c_str(), rate, quavero::media::Synthesizer::gain, seconds);
-    std::printf("%-46s %7s %7s %7s %7s %6s %9s %6s %6s %6s %5s %5s\n", "file", "RMS", "(fs)",
-                "peak", "(fs)", "dRMS", "onsets", "med", "p99", "r", "gapO", "gapF");
+    std::printf("%-46s %6s %6s %7s %7s %7s %7s %6s %9s %6s %6s %6s %5s %5s\n", "file", "s", "(fs)",
+                "RMS", "(fs)", "peak", "(fs)", "dRMS", "onsets", "med", "p99", "r", "gapO", "gapF");
     std::vector<Comparison> all;
     int refusedByBoth = 0;
     for (const fs::path& file : midiFilesIn(arguments)) {
         const std::string name = file.filename().string();
         const StereoSound theirs = renderByFluidSynth(
             file, fs::path(folder.path().toStdString()) / "fs.raw", soundFont, limit);
+        // Ours as long as fluidsynth's, unless fluidsynth renders nothing or silence (it gives up
+        // on some damaged files): then ours as long as the file, so that its level is its own.
+        const bool theirsSilent =
+            theirs.samples.empty() || quavero::bench::rmsDecibels(theirs) < silentRms;
         const OurRender ours = renderByDevice(
-            file, theirs.samples.empty() ? std::nullopt : std::optional(theirs.frames()), limit);
+            file, theirsSilent ? std::nullopt : std::optional(theirs.frames()), limit);
         if (!ours.refusal.empty() || theirs.samples.empty()) {
             std::printf(
                 "%-46s %s%s\n", name.c_str(),
@@ -202,11 +226,16 @@ int main(int argc, char** argv) {
             continue;
         }
         const Comparison c = compare(name, ours.sound, theirs);
-        std::printf("%-46s %7.1f %7.1f %7.1f %7.1f %+6.2f %4zu/%4zu %+6.2f %6.2f %6.3f %5.2f "
-                    "%5.2f\n",
-                    name.c_str(), c.oursRms, c.theirsRms, c.oursPeak, c.theirsPeak,
-                    c.oursRms - c.theirsRms, c.matched, c.theirsOnsets, c.medianOffset, c.p99Offset,
-                    c.correlation, c.oursGap, c.theirsGap);
+        std::printf("%-46s %6.1f %6.1f %7.1f %7.1f %7.1f %7.1f %+6.2f %4zu/%4zu %+6.2f %6.2f %6.3f "
+                    "%5.2f %5.2f\n",
+                    name.c_str(), static_cast<double>(ours.sound.frames()) / rate,
+                    static_cast<double>(theirs.frames()) / rate, c.oursRms, c.theirsRms, c.oursPeak,
+                    c.theirsPeak, c.oursRms - c.theirsRms, c.matched, c.theirsOnsets,
+                    c.medianOffset, c.p99Offset, c.correlation, c.oursGap, c.theirsGap);
+        if (details) {
+            for (const quavero::bench::OnsetOffset& far : c.farOnsets)
+                std::printf("    onset at %.3f s: ours %+.2f ms\n", far.at, far.offset * 1000);
+        }
         all.push_back(c);
     }
     if (all.empty())
@@ -214,18 +243,34 @@ int main(int argc, char** argv) {
     std::vector<double> levelDifferences;
     std::vector<double> correlations;
     std::vector<double> medians;
+    std::vector<std::string> oneSilent;
+    int bothSilent = 0;
     for (const Comparison& c : all) {
-        if (c.oursRms > -100 || c.theirsRms > -100)
+        const bool oursSounds = c.oursRms > silentRms;
+        const bool theirsSound = c.theirsRms > silentRms;
+        if (oursSounds && theirsSound)
             levelDifferences.push_back(std::fabs(c.oursRms - c.theirsRms));
+        else if (oursSounds || theirsSound)
+            oneSilent.push_back(c.name +
+                                (oursSounds ? " (only ours sounds)" : " (only fluidsynth's)"));
+        else
+            ++bothSilent;
         correlations.push_back(c.correlation);
         medians.push_back(std::fabs(c.medianOffset));
     }
     std::string where;
     std::printf("\nSummary over %zu files both play (%d refused by both):\n", all.size(),
                 refusedByBoth);
-    std::printf("  RMS difference: median %.2f dB, largest %.2f dB\n",
-                quavero::bench::quantile(levelDifferences, 0.5),
-                quavero::bench::quantile(levelDifferences, 1.0));
+    std::printf(
+        "  RMS difference over the %zu files where both sound: median %.2f dB, largest %.2f "
+        "dB\n",
+        levelDifferences.size(), quavero::bench::quantile(levelDifferences, 0.5),
+        quavero::bench::quantile(levelDifferences, 1.0));
+    std::printf("  silent on both sides (below %.0f dBFS): %d files; silent on one side:",
+                silentRms, bothSilent);
+    for (const std::string& name : oneSilent)
+        std::printf(" %s", name.c_str());
+    std::printf("%s\n", oneSilent.empty() ? " none" : "");
     std::printf("  log-mel correlation: median %.3f, lowest %.3f",
                 quavero::bench::quantile(correlations, 0.5),
                 worst(all, &Comparison::correlation, where, true));

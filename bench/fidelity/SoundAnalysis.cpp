@@ -149,7 +149,7 @@ std::vector<double> onsets(const StereoSound& sound) {
         // The window that ends where the level has risen: the attack lies in its last part.
         const double time =
             static_cast<double>(i + 5) * static_cast<double>(step) / sound.sampleRate;
-        if (levels[i] > -50 && levels[i] - quietest >= 9 &&
+        if (levels[i] > -50 && levels[i] - quietest >= 12 &&
             (found.empty() || time - found.back() >= refractory))
             found.push_back(time);
     }
@@ -173,8 +173,8 @@ std::vector<double> levelRises(const StereoSound& sound, std::int64_t hop) {
 
 } // namespace
 
-std::vector<double> onsetOffsets(const StereoSound& ours, const StereoSound& theirs,
-                                 const std::vector<double>& theirOnsets) {
+std::vector<OnsetOffset> onsetOffsets(const StereoSound& ours, const StereoSound& theirs,
+                                      const std::vector<double>& theirOnsets) {
     const std::int64_t hop = std::max(1, theirs.sampleRate / 2000);
     const double step = static_cast<double>(hop) / theirs.sampleRate;
     const std::vector<double> a = levelRises(ours, hop);
@@ -186,7 +186,7 @@ std::vector<double> onsetOffsets(const StereoSound& ours, const StereoSound& the
     const auto at = [](const std::vector<double>& values, std::int64_t n) {
         return values[static_cast<std::size_t>(n)];
     };
-    std::vector<double> offsets;
+    std::vector<OnsetOffset> offsets;
     for (double onset : theirOnsets) {
         const auto centre = static_cast<std::int64_t>(onset / step);
         const std::int64_t first = centre - before;
@@ -216,8 +216,8 @@ std::vector<double> onsetOffsets(const StereoSound& ours, const StereoSound& the
                 }
             }
         }
-        if (best >= 0.5)
-            offsets.push_back(static_cast<double>(bestLag) * step);
+        if (best >= 0.8)
+            offsets.push_back({onset, static_cast<double>(bestLag) * step});
     }
     return offsets;
 }

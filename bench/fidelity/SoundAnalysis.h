@@ -17,16 +17,20 @@ struct StereoSound {
 double rmsDecibels(const StereoSound& sound);
 double peakDecibels(const StereoSound& sound);
 
-// Note onsets, in seconds: where the level, taken over 5 ms every 1 ms, rises at least 9 dB above
+// Note onsets, in seconds: where the level, taken over 5 ms every 1 ms, rises at least 12 dB above
 // the quietest of the 30 ms before and above -50 dBFS; at most one every 30 ms.
 std::vector<double> onsets(const StereoSound& sound);
 
 // How far `ours` lies behind `theirs` at each of the given onsets (found in `theirs`), in seconds:
 // the lag, within ±20 ms in 0.5 ms steps, at which the rises of the two sounds' levels around the
 // onset (from 10 ms before to 40 ms after) correlate best (normalised). Onsets where no lag
-// reaches a correlation of 0.5 are left out (not found).
-std::vector<double> onsetOffsets(const StereoSound& ours, const StereoSound& theirs,
-                                 const std::vector<double>& theirOnsets);
+// reaches a correlation of 0.8 are left out (not found).
+struct OnsetOffset {
+    double at = 0;     // the onset, in seconds
+    double offset = 0; // ours - theirs, in seconds
+};
+std::vector<OnsetOffset> onsetOffsets(const StereoSound& ours, const StereoSound& theirs,
+                                      const std::vector<double>& theirOnsets);
 
 // Pearson correlation of the two sounds' log-mel spectrograms (2048-point frames every 512
 // frames, 40 bands from 30 Hz to 16 kHz, levels in dB floored 100 dB below full scale) over the
