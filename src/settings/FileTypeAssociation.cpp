@@ -40,12 +40,18 @@ std::optional<QString> readDefault(const QString& path) {
     return registry.ReadString(QString());
 }
 
-void writeDefault(const QString& path, const QString& command) {
+// The text to write as the default value of an existing key of the class branch.
+struct DefaultValue {
+    QString keyPath;
+    QString text;
+};
+
+void writeDefault(const DefaultValue& value) {
     TRegistry registry;
     registry.SetRootKey(HKEY_CLASSES_ROOT);
-    if (!registry.OpenKey(path, false))
+    if (!registry.OpenKey(value.keyPath, false))
         failToSetData(QString());
-    registry.WriteString(QString(), command);
+    registry.WriteString(QString(), value.text);
 }
 
 } // namespace
@@ -63,7 +69,7 @@ QString FileTypeAssociation::typeOf(const QString& extension) {
     registry.SetRootKey(HKEY_CLASSES_ROOT);
     if (!registry.OpenKey(extension, false))
         return {};
-    const QString type = registry.ReadString(QString());
+    QString type = registry.ReadString(QString());
     registry.CloseKey();
     // An empty name would be the root of the class branch itself.
     if (type.isEmpty() || !registry.KeyExists(type))
@@ -145,8 +151,8 @@ void FileTypeAssociation::associate(const QString& extension) const {
             settings.WriteString(verbs[index].savedName, earlier[index]);
     }
     settings.CloseKey();
-    writeDefault(type + openCommandKey, openCommand());
-    writeDefault(type + playCommandKey, playCommand());
+    writeDefault({.keyPath = type + openCommandKey, .text = openCommand()});
+    writeDefault({.keyPath = type + playCommandKey, .text = playCommand()});
 }
 
 bool FileTypeAssociation::restore(const QString& extension) const {
@@ -170,7 +176,7 @@ bool FileTypeAssociation::restore(const QString& extension) const {
             allKnown = false;
             continue;
         }
-        writeDefault(path, *earlier);
+        writeDefault({.keyPath = path, .text = *earlier});
     }
     return allKnown;
 }

@@ -12,7 +12,7 @@ inline constexpr qsizetype maximumKeyDepth = 512;
 inline constexpr qsizetype maximumKeyNameLength = 255;
 inline constexpr qsizetype maximumValueNameLength = 16383;
 // Bytes of one value's data: a megabyte holds any setting many times over.
-inline constexpr qsizetype maximumValueSize = 1024 * 1024;
+inline constexpr qsizetype maximumValueSize = qsizetype{1024} * 1024;
 
 // The language of the phrases below: the interface's for the store and the windows, English for
 // quavero-reg, a developer's tool all of whose own texts are English.

@@ -566,7 +566,7 @@ Result RegistryStore::changing(const QString& action, Result whenBlocked, Change
 // --- keys ----------------------------------------------------------------------------------
 
 std::optional<RegistryStore::KeyId> RegistryStore::findChild(KeyId parent, const QString& name,
-                                                             const QString& path) {
+                                                             const QStringList& searched) {
     SqliteStatement& statement = prepared(findChildSql);
     const SqliteStatementUse use(statement);
     statement.bind(1, parent);
@@ -576,16 +576,18 @@ std::optional<RegistryStore::KeyId> RegistryStore::findChild(KeyId parent, const
         return std::nullopt;
     }
     if (result != SQLITE_ROW) {
-        raise(QStringLiteral("не может найти раздел %1").arg(quoted(path)), result);
+        raise(QStringLiteral("не может найти раздел %1")
+                  .arg(quoted(searched.join(QLatin1Char('\\')))),
+              result);
     }
     return statement.int64Column(0);
 }
 
-std::optional<RegistryStore::KeyId>
-RegistryStore::findKeyLocked(RegistryRoot root, const QStringList& names, const QString& path) {
+std::optional<RegistryStore::KeyId> RegistryStore::findKeyLocked(RegistryRoot root,
+                                                                 const QStringList& names) {
     KeyId key = rootKeyId(root);
     for (const QString& name : names) {
-        const std::optional<KeyId> child = findChild(key, name, path);
+        const std::optional<KeyId> child = findChild(key, name, names);
         if (!child) {
             return std::nullopt;
         }
@@ -596,16 +598,17 @@ RegistryStore::findKeyLocked(RegistryRoot root, const QStringList& names, const 
 
 std::optional<RegistryStore::KeyId> RegistryStore::findKey(RegistryRoot root,
                                                            const QStringList& names) {
-    const QString path = names.join(QLatin1Char('\\'));
-    auto lock =
-        acquire([&] { return QStringLiteral("не может найти раздел %1").arg(quoted(path)); });
-    return findKeyLocked(root, names, path);
+    auto lock = acquire([&] {
+        return QStringLiteral("не может найти раздел %1")
+            .arg(quoted(names.join(QLatin1Char('\\'))));
+    });
+    return findKeyLocked(root, names);
 }
 
 std::optional<RegistryStore::KeyId> RegistryStore::findSubKey(KeyId parent, const QString& name) {
     auto lock =
         acquire([&] { return QStringLiteral("не может найти раздел %1").arg(quoted(name)); });
-    return findChild(parent, name, name);
+    return findChild(parent, name, QStringList{name});
 }
 
 std::optional<RegistryStore::KeyId> RegistryStore::createKey(RegistryRoot root,
@@ -618,7 +621,7 @@ std::optional<RegistryStore::KeyId> RegistryStore::createKey(RegistryRoot root,
     return changing(action, std::optional<KeyId>(), [&]() -> std::optional<KeyId> {
         KeyId key = rootKeyId(root);
         for (const QString& name : names) {
-            if (const std::optional<KeyId> child = findChild(key, name, path)) {
+            if (const std::optional<KeyId> child = findChild(key, name, names)) {
                 key = *child;
                 continue;
             }
@@ -644,7 +647,7 @@ RegistryStore::ChangeResult RegistryStore::deleteKey(RegistryRoot root, const QS
         return ChangeResult::RootKey;
     }
     return changing(action, ChangeResult::ReadOnly, [&] {
-        const std::optional<KeyId> key = findKeyLocked(root, names, path);
+        const std::optional<KeyId> key = findKeyLocked(root, names);
         if (!key) {
             return ChangeResult::KeyMissing;
         }

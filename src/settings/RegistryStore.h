@@ -136,9 +136,10 @@ private:
     // The names one listing statement finds under a key, in the order they were made.
     QStringList namesUnder(KeyId key, const char* sql, QString (*action)());
 
-    std::optional<KeyId> findKeyLocked(RegistryRoot root, const QStringList& names,
-                                       const QString& path);
-    std::optional<KeyId> findChild(KeyId parent, const QString& name, const QString& path);
+    std::optional<KeyId> findKeyLocked(RegistryRoot root, const QStringList& names);
+    // The key named name under parent; searched is the whole path being walked, which only a
+    // failure's text names (joined there, so that a walk that succeeds builds no text).
+    std::optional<KeyId> findChild(KeyId parent, const QString& name, const QStringList& searched);
     bool keyExistsLocked(KeyId key, const QString& action);
 
     // The part of a change that decides whether it may run at all.

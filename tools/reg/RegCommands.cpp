@@ -315,19 +315,18 @@ void RegCommands::exportKey(const RegCommandLine& commandLine) {
     completed();
 }
 
-void RegCommands::applyImported(const RegFileChange& change, KeyId& section, bool& inSection) {
+void RegCommands::applyImported(const RegFileChange& change, std::optional<KeyId>& section) {
     const QString keyName =
         RegKeyName::fullName(change.root, change.keyNames.join(QLatin1Char('\\')));
     const bool needsSection = change.kind == RegFileChange::Kind::SetValue ||
                               change.kind == RegFileChange::Kind::DeleteValue;
-    if (needsSection && !inSection) {
+    if (needsSection && !section) {
         throw RegToolError(QStringLiteral("a value line without its key"));
     }
     switch (change.kind) {
     case RegFileChange::Kind::CreateKey:
         if (const std::optional<KeyId> created = store_->createKey(change.root, change.keyNames)) {
-            section = *created;
-            inSection = true;
+            section = created;
         } else {
             requireDone(ChangeResult::ReadOnly, QStringLiteral("the key %1").arg(keyName));
         }
@@ -338,15 +337,15 @@ void RegCommands::applyImported(const RegFileChange& change, KeyId& section, boo
         if (result != ChangeResult::KeyMissing) {
             requireDone(result, QStringLiteral("the key %1").arg(keyName));
         }
-        inSection = false;
+        section.reset();
         break;
     }
     case RegFileChange::Kind::SetValue:
-        requireDone(store_->writeValue(section, change.valueName, change.value),
+        requireDone(store_->writeValue(*section, change.valueName, change.value),
                     describedValue(change.valueName));
         break;
     case RegFileChange::Kind::DeleteValue: {
-        const ChangeResult result = store_->deleteValue(section, change.valueName);
+        const ChangeResult result = store_->deleteValue(*section, change.valueName);
         if (result != ChangeResult::ValueMissing) {
             requireDone(result, describedValue(change.valueName));
         }
@@ -360,13 +359,13 @@ void RegCommands::importFile(const RegCommandLine& commandLine) {
     // Each change is made as it is read; the transaction makes them all or, at the first
     // problem anywhere in the file, none.
     RegistryTransaction transaction(store_);
-    // The key of the latest [key] line; values only follow one, the reader makes sure.
-    KeyId section = 0;
-    bool inSection = false;
+    // The key of the latest [key] line, none after a [-key] line; values only follow a key, the
+    // reader makes sure.
+    std::optional<KeyId> section;
     try {
         while (const std::optional<RegFileChange> change = reader.next()) {
             try {
-                applyImported(*change, section, inSection);
+                applyImported(*change, section);
             } catch (const RegToolError& error) {
                 throw RegToolError(QStringLiteral("%1 line %2: %3")
                                        .arg(commandLine.fileName)

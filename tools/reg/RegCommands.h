@@ -7,6 +7,7 @@
 
 #include <QTextStream>
 #include <memory>
+#include <optional>
 
 namespace quavero::reg {
 
@@ -25,8 +26,9 @@ private:
     void remove(const RegCommandLine& commandLine);
     void exportKey(const RegCommandLine& commandLine);
     void importFile(const RegCommandLine& commandLine);
-    void applyImported(const RegFileChange& change, settings::RegistryStore::KeyId& section,
-                       bool& inSection);
+    // Makes one change read from a file; section is the key that the file's value lines go to.
+    void applyImported(const RegFileChange& change,
+                       std::optional<settings::RegistryStore::KeyId>& section);
 
     settings::RegistryStore::KeyId existingKey(const RegKeyName& key);
     // A change the store did not make, for a reason other than a failure of its own.

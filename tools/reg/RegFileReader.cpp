@@ -17,7 +17,7 @@ constexpr auto english = settings::PhraseLanguage::english;
 namespace {
 
 // The file is decoded in pieces of this many bytes.
-constexpr qint64 readSize = 64 * 1024;
+constexpr qint64 readSize = qint64{64} * 1024;
 // No line of a file within the limits is longer: a value's data as hex digits of UTF-16 text,
 // with room for its name, escaped, and the rest of the line.
 constexpr qsizetype maximumLineLength =
