@@ -415,4 +415,19 @@ TEST_F(ShellTest, DamagedRegistryIsReportedAndLeftAlone) {
     EXPECT_FALSE(recordedArguments().has_value());
 }
 
+// A desktop may run the shell before the player ever ran: it reads an empty registry then, and
+// leaves no store (nor its folder) behind for the player to find.
+TEST_F(ShellTest, ReadingWhereThereIsNoStoreMakesNone) {
+    createFile("tune.mid");
+
+    const ChildProcess child = runShell({"open", "tune.mid"});
+
+    ASSERT_EQ(child.outcome, ChildProcess::Outcome::Exited) << describe(child);
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_EQ(child.standardError, "quavero-shell: no program is associated with .mid files\n");
+    EXPECT_FALSE(QFileInfo::exists(configuration))
+        << "the shell made " << configuration.toStdString();
+    EXPECT_FALSE(recordedArguments().has_value());
+}
+
 } // namespace
