@@ -8,8 +8,8 @@
 
 namespace {
 
-// Draws an entry as the platform's owner-drawn list does: the whole entry in its background
-// (the highlight when selected), the text alone on it.
+// Draws an entry whole in its background (the highlight when selected), with the text alone on
+// it: no icon, no check mark, no frame.
 class EntryDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -36,7 +36,7 @@ public:
     }
 };
 
-// The style's combo box pops its list up over the box; the platform's drops it below.
+// The style's combo box pops its list up over the box; the window's lists drop below it.
 class DropDownBelowStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;

@@ -4,7 +4,8 @@
 
 // The window's file lists: drop-down lists that cannot be typed into, not sorted, entries 16
 // pixels high, each drawn as its plain text 2 pixels from its left edge on the entry's
-// background. The list drops down below the box, as the platform's does, rather than over it.
+// background. The list drops down below the box rather than over it, so that the box and its
+// current entry stay in sight.
 class FileList : public QComboBox {
     Q_OBJECT
 public:

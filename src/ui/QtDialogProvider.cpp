@@ -31,8 +31,8 @@ void makeRoomForCaption(QMessageBox& box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-// The boxes as the platform shows them: a title bar with the close box alone, wide enough for
-// the caption, buttons without icons.
+// The message boxes: a title bar with the close box alone, wide enough for the caption, buttons
+// without icons.
 void prepareBox(QMessageBox& box) {
     useDialogFrame(box);
     removeButtonIcons(box);

@@ -47,8 +47,8 @@ QString TTrack::readablePosition() const {
 }
 
 void TTrack::keyPressEvent(QKeyEvent* event) {
-    // Qt's slider moves up and page up towards the maximum; the platform's track bar moves
-    // them towards the start, as the thumb's place reads from left to right.
+    // Qt's slider moves up and page up towards the maximum; this track bar moves them towards
+    // the start, as the thumb's place reads from left to right.
     SliderAction action = SliderNoAction;
     switch (event->key()) {
     case Qt::Key_Left:
@@ -114,7 +114,7 @@ void TTrack::paintEvent(QPaintEvent*) {
         style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
     const QRect handle =
         style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
-    // The platform's colours for this state: the disabled group greys the whole control.
+    // The palette's colours for the control's state: the disabled group greys it as a whole.
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     QPalette colours = palette();
     colours.setCurrentColorGroup(group);

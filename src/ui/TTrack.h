@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <functional>
 
-// The position track bar. Behaves as the platform's track bar does: a left click beside the thumb
-// moves it by a page, the other buttons do not move it; the keys move the thumb towards the start
-// (Left, Up, PageUp, Home) or the end (Right, Down, PageDown, End); OnChange reports only the
-// user's changes, never a position set by the program; the mouse events are exposed to the
-// window. It draws a plain channel (no range is filled in) and is greyed as a whole when disabled.
+// The position track bar. A left click beside the thumb moves it by a page, the other buttons do
+// not move it; the keys move the thumb towards the start (Left, Up, PageUp, Home) or the end
+// (Right, Down, PageDown, End); OnChange reports only the user's changes, never a position set by
+// the program; the mouse events are exposed to the window. It draws a plain channel (no range is
+// filled in) and is greyed as a whole when disabled.
 class TTrack : public QSlider {
     Q_OBJECT
 public:

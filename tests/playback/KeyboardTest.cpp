@@ -116,7 +116,7 @@ void PrintTo(const TrackKeyCase& keyCase, std::ostream* out) {
 // A 60 s track: the bar runs from 0 to 60000, its page is 6000 and its line 1.
 class TrackBarKey : public Keyboard, public ::testing::WithParamInterface<TrackKeyCase> {};
 
-TEST_P(TrackBarKey, MovesTheThumbAsThePlatformsTrackBarDoes) {
+TEST_P(TrackBarKey, MovesTheThumbTowardsTheStartOrTheEnd) {
     start();
     showAndActivate();
     choose({midi("long.mid", 60000)});
