@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Quavero needs, checks that every C++ file is formatted, builds the whole tree
-# (the benchmarks too) with GCC and with clang, warnings being errors in both, and runs all the
-# tests of each build.
+# (the benchmarks too) with GCC and with clang, warnings being errors in both, runs clang-tidy's
+# checks over the GCC build's files, and runs all the tests of each build.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -10,6 +10,8 @@ bash "$here/scripts/check-format.sh"
 
 strict=(-DQUAVERO_BUILD_TESTS=ON -DQUAVERO_BUILD_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 bash "$here/scripts/build.sh" "$here/build-tests" "${strict[@]}"
+# After the GCC build, which makes the compile commands and the generated files that tidy reads.
+bash "$here/scripts/tidy.sh"
 bash "$here/scripts/build.sh" "$here/build-tests-clang" "${strict[@]}" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 

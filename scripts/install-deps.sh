@@ -16,9 +16,9 @@ case "$purpose" in
     # Python client, the tools that check and read the installed desktop files, xdg-utils (with
     # file, which tells it a file's type) to read and open what the association writes; a window
     # manager for the title-bar buttons; a private sound server and its recorder for the tests of
-    # our own sound stream.
-    test) packages+=(libgtest-dev libgmock-dev xdotool clang-14 clang-format-14 libbenchmark-dev
-                     libsamplerate0-dev libxcb1-dev pulseaudio pulseaudio-utils
+    # our own sound stream; clang for the second build, its format check and its tidy checks.
+    test) packages+=(libgtest-dev libgmock-dev xdotool clang-14 clang-format-14 clang-tidy-14
+                     libbenchmark-dev libsamplerate0-dev libxcb1-dev pulseaudio pulseaudio-utils
                      dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
                      desktop-file-utils shared-mime-info xdg-utils file
                      openbox wmctrl) ;;

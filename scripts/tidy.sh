@@ -5,6 +5,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$here/build-tests
+# Without the program every file would pass unchecked.
+if ! command -v clang-tidy-14 >/dev/null; then
+    echo "tidy: clang-tidy-14 is missing; scripts/install-deps.sh test installs it" >&2
+    exit 1
+fi
 if [ ! -f "$build/compile_commands.json" ]; then
     echo "tidy: no $build/compile_commands.json; run ./test.sh first" >&2
     exit 1
