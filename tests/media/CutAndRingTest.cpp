@@ -55,7 +55,6 @@ public:
         writeBytes(file, midiBytes(track));
         return file;
     }
-    void openOrFail(const QString& file) { ASSERT_EQ(openFile(file), "") << file.toStdString(); }
     std::vector<float> capture(std::int64_t milliseconds) {
         output->takeCapturedSamples();
         advance(milliseconds);

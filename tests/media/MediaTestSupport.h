@@ -60,6 +60,11 @@ public:
     QString path(const QString& name) const { return folder.filePath(name); }
     // Opens the file, asserting nothing: returns the error text or an empty string.
     std::string openFile(const QString& file);
+    // Opens the file and fails the test, naming the file and the error, if it does not open.
+    void openOrFail(const QString& file) {
+        const std::string error = openFile(file);
+        ASSERT_EQ(error, "") << "opening " << file.toStdString();
+    }
     void deliverNotices();
     // Advances the clock and delivers what was posted.
     void advance(std::int64_t milliseconds);

@@ -51,10 +51,6 @@ public:
         writeBytes(file, bytes);
         return file;
     }
-    void openOrFail(const QString& file) {
-        const std::string error = openFile(file);
-        ASSERT_EQ(error, "") << "opening " << file.toStdString();
-    }
     fluid_synth_t* synth() {
         auto* source =
             dynamic_cast<quavero::media::MidiSource*>(&player->playbackDevice()->source());

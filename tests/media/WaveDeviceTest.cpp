@@ -30,10 +30,6 @@ public:
         writeSineWave(file, wave);
         return file;
     }
-    void openOrFail(const QString& file) {
-        const std::string error = openFile(file);
-        ASSERT_EQ(error, "") << "opening " << file.toStdString();
-    }
 };
 
 // --- The device with nothing open -------------------------------------------------------------
