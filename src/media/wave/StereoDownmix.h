@@ -21,10 +21,9 @@ public:
     // Channels beyond the eighth have no position.
     static std::vector<SpeakerPosition> standardLayout(int channelCount);
 
-    int channelCount() const { return channelCount_; }
-
-    // Folds frames frames of interleaved samples (channelCount() a frame) into interleaved
-    // stereo. in and out may be the same buffer when the file has one or two channels.
+    // Folds frames frames of interleaved samples, each frame one sample for each of the positions,
+    // into interleaved stereo. in and out may be the same buffer when the file has one or two
+    // channels.
     void fold(const float* in, float* out, int frames) const;
 
 private:
