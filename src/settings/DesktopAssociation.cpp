@@ -2,6 +2,7 @@
 
 #include "freedesktop/ExecLine.h"
 #include "freedesktop/MimeAppsList.h"
+#include "settings/ClassBranch.h"
 #include "settings/ERegistryException.h"
 #include "settings/ProgramDesktopEntry.h"
 #include "settings/RegistryTransaction.h"
@@ -71,20 +72,9 @@ QString quoted(const QString& parameter) {
 // The name the class branch gives an extension's type where the extension has none: the MIME
 // type the desktop knows it by.
 QString typeNameFor(const QString& extension) {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_CLASSES_ROOT);
-    if (registry.OpenKey(extension, false)) {
-        QString named = registry.ReadString(QString());
-        if (!named.isEmpty())
-            return named;
-    }
+    if (QString named = readClassDefault(extension).value_or(QString()); !named.isEmpty())
+        return named;
     return DesktopAssociation::mimeTypeOf(extension);
-}
-
-bool classKeyExists(const QString& path) {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_CLASSES_ROOT);
-    return registry.KeyExists(path);
 }
 
 bool settingsKeyExists() {
@@ -93,14 +83,10 @@ bool settingsKeyExists() {
     return registry.KeyExists(settingsKeyPath);
 }
 
-// A key, then its value, as TRegistry takes them.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-void writeDefault(const QString& path, const QString& value) {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_CLASSES_ROOT);
-    if (!registry.OpenKey(path, true))
-        throw ERegistryException(QStringLiteral("Failed to create key %1").arg(path));
-    registry.WriteString(QString(), value);
+// The desktop's default comes first: the keys it needs are made where they are missing.
+void writeDefault(const DefaultValue& value) {
+    if (!writeClassDefault(value, MissingKey::create))
+        throw ERegistryException(QStringLiteral("Failed to create key %1").arg(value.keyPath));
 }
 
 } // namespace
@@ -203,20 +189,20 @@ void DesktopAssociation::reflectDesktop() const {
             continue;
         if (type.isEmpty()) {
             type = typeNameFor(extension);
-            writeDefault(extension, type);
+            writeDefault({.keyPath = extension, .text = type});
         }
-        const QString playKey = type + QStringLiteral("\\shell\\play\\command");
+        const QString playKey = type + playCommandKey;
         if (program && current && settingsKeyExists()) {
             // The desktop took the type from the application the class branch named: that
             // application's commands are the earlier ones now, as if the player had associated.
             if (!classKeyExists(playKey))
-                writeDefault(playKey, QString());
+                writeDefault({.keyPath = playKey, .text = QString()});
             association_.associate(extension);
             continue;
         }
-        writeDefault(type + QStringLiteral("\\shell\\open\\command"), command);
+        writeDefault({.keyPath = type + openCommandKey, .text = command});
         // The desktop has one command for an application; playing is opening with it.
-        writeDefault(playKey, program ? association_.playCommand() : command);
+        writeDefault({.keyPath = playKey, .text = program ? association_.playCommand() : command});
     }
 }
 

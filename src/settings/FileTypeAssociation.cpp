@@ -1,6 +1,7 @@
 #include "settings/FileTypeAssociation.h"
 
 #include "playback/CommandLine.h"
+#include "settings/ClassBranch.h"
 #include "settings/ERegistryException.h"
 #include "settings/SettingsKey.h"
 #include "settings/TRegistry.h"
@@ -12,9 +13,6 @@
 namespace quavero::settings {
 
 namespace {
-
-const QString openCommandKey = QStringLiteral("\\shell\\open\\command");
-const QString playCommandKey = QStringLiteral("\\shell\\play\\command");
 
 // A verb's command key under a type, and the settings value that keeps its earlier command.
 struct Verb {
@@ -31,27 +29,10 @@ std::array<Verb, 2> verbsOf(const QString& extension) {
     throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
 }
 
-// The default value of a key of the class branch; none when the key is missing.
-std::optional<QString> readDefault(const QString& path) {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_CLASSES_ROOT);
-    if (!registry.OpenKey(path, false))
-        return std::nullopt;
-    return registry.ReadString(QString());
-}
-
-// The text to write as the default value of an existing key of the class branch.
-struct DefaultValue {
-    QString keyPath;
-    QString text;
-};
-
-void writeDefault(const DefaultValue& value) {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_CLASSES_ROOT);
-    if (!registry.OpenKey(value.keyPath, false))
+// Into a command key that exists: associating changes the commands a type has and makes none.
+void writeCommand(const DefaultValue& value) {
+    if (!writeClassDefault(value, MissingKey::refuse))
         failToSetData(QString());
-    registry.WriteString(QString(), value.text);
 }
 
 } // namespace
@@ -65,20 +46,15 @@ const QStringList& FileTypeAssociation::extensions() {
 }
 
 QString FileTypeAssociation::typeOf(const QString& extension) {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_CLASSES_ROOT);
-    if (!registry.OpenKey(extension, false))
-        return {};
-    QString type = registry.ReadString(QString());
-    registry.CloseKey();
+    QString type = readClassDefault(extension).value_or(QString());
     // An empty name would be the root of the class branch itself.
-    if (type.isEmpty() || !registry.KeyExists(type))
+    if (type.isEmpty() || !classKeyExists(type))
         return {};
     return type;
 }
 
 std::optional<QString> FileTypeAssociation::openCommandOf(const QString& type) {
-    return readDefault(type + openCommandKey);
+    return readClassDefault(type + openCommandKey);
 }
 
 QString FileTypeAssociation::openCommand() const {
@@ -109,7 +85,7 @@ FileTypeAssociation::ClassBranchState FileTypeAssociation::classBranchState() co
             continue;
         anyType = true;
         for (const Verb& verb : verbsOf(extension)) {
-            if (startsProgram(readDefault(type + verb.commandKey).value_or(QString())))
+            if (startsProgram(readClassDefault(type + verb.commandKey).value_or(QString())))
                 return ClassBranchState::NamesProgram;
         }
     }
@@ -136,7 +112,7 @@ void FileTypeAssociation::associate(const QString& extension) const {
     const std::array<Verb, 2> verbs = verbsOf(extension);
     std::array<QString, 2> earlier;
     for (std::size_t index = 0; index < verbs.size(); ++index) {
-        const std::optional<QString> command = readDefault(type + verbs[index].commandKey);
+        const std::optional<QString> command = readClassDefault(type + verbs[index].commandKey);
         if (!command)
             failToSetData(QString());
         earlier[index] = *command;
@@ -151,8 +127,8 @@ void FileTypeAssociation::associate(const QString& extension) const {
             settings.WriteString(verbs[index].savedName, earlier[index]);
     }
     settings.CloseKey();
-    writeDefault({.keyPath = type + openCommandKey, .text = openCommand()});
-    writeDefault({.keyPath = type + playCommandKey, .text = playCommand()});
+    writeCommand({.keyPath = type + openCommandKey, .text = openCommand()});
+    writeCommand({.keyPath = type + playCommandKey, .text = playCommand()});
 }
 
 bool FileTypeAssociation::restore(const QString& extension) const {
@@ -166,7 +142,7 @@ bool FileTypeAssociation::restore(const QString& extension) const {
     for (const Verb& verb : verbsOf(extension)) {
         const QString path = type + verb.commandKey;
         // A command that does not start the program is the user's, whoever set it: it stays.
-        if (!startsProgram(readDefault(path).value_or(QString())))
+        if (!startsProgram(readClassDefault(path).value_or(QString())))
             continue;
         const std::optional<QString> earlier =
             settingsOpen && settings.valueExists(verb.savedName)
@@ -176,7 +152,7 @@ bool FileTypeAssociation::restore(const QString& extension) const {
             allKnown = false;
             continue;
         }
-        writeDefault({.keyPath = path, .text = *earlier});
+        writeCommand({.keyPath = path, .text = *earlier});
     }
     return allKnown;
 }
