@@ -10,22 +10,8 @@ if [ -z "${QUAVERO_PRIVATE_SESSION_BUS:-}" ]; then
     QUAVERO_PRIVATE_SESSION_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
 fi
 
+source "$(dirname "${BASH_SOURCE[0]}")/test-session.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/silent-wave.sh"
-
-work=$(mktemp -d)
-player=
-monitor=
-end_session() {
-    [ -n "$monitor" ] && kill "$monitor" 2>/dev/null
-    [ -n "$player" ] && kill "$player" 2>/dev/null
-    rm -rf "$work"
-}
-trap end_session EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -s "$work/quavero.log" ] && cat "$work/quavero.log"
-    exit 1
-}
 
 # Waves of 20 s, silent: long enough that none ends while the test looks at it.
 write_silent_wave "$work/one.wav" $((44100 * 20))

@@ -1,21 +1,7 @@
-# Sourced by the smoke tests: a work folder, a private X server and a private configuration
-# folder for the program, all removed again when the test ends; and `fail`, which says what went
-# wrong, shows the program's log and ends the test.
-work=$(mktemp -d)
-player=
-server=
-end_session() {
-    [ -n "$player" ] && kill "$player" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap end_session EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -s "$work/quavero.log" ] && cat "$work/quavero.log"
-    exit 1
-}
+# Sourced by the smoke tests that show windows: test-session.sh's work folder and `fail`, a
+# private X server and a private configuration folder for the program, all removed again when
+# the test ends.
+source "$(dirname "${BASH_SOURCE[0]}")/test-session.sh"
 
 # The server picks a free display itself and writes its number once it accepts connections, so
 # parallel runs cannot take the same one. It takes the lowest number without a lock file, though,
