@@ -2,9 +2,12 @@
 
 #include "ui/Accessibility.h"
 #include "ui/QtDialogProvider.h"
+#include "ui/TImageList.h"
+#include "ui/ToolkitTextSupplement.h"
 
 #include <QEvent>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -22,6 +25,9 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), dialogs_(std::make_unique<quavero::ui::QtDialogProvider>()) {
     Application = this;
     registerPictures();
+    // Every window that has no icon of its own shows the program's: also the error box that a
+    // failed opening shows before the main window exists.
+    setWindowIcon(QIcon(quavero::ui::resourcePicture(QStringLiteral("quavero.xpm"), {32, 32})));
     useDesignFonts();
     quavero::ui::installAccessibleInterfaces();
     // The interface is Russian whatever the user's locale: so are the toolkit's own texts
@@ -30,6 +36,7 @@ TApplication::TApplication(int& argc, char** argv)
     if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
+    installTranslator(new ToolkitTextSupplement(this));
 }
 
 void TApplication::useDesignFonts() {

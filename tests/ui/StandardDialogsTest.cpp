@@ -1,6 +1,8 @@
 // The real boxes and the real open dialog, shown and answered from inside their modal loops.
+#include "EventLoopWait.h"
 #include "ui/DialogFrame.h"
 #include "ui/QtDialogProvider.h"
+#include "ui/TImageList.h"
 #include "ui/TOpenDialog.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -80,6 +83,20 @@ TEST(MessageBox, IsWideEnoughForItsCaptionAndHasTheCloseBoxAlone) {
         QtDialogProvider().showErrorBox(nullptr, title, QStringLiteral("No MCI device open."));
         EXPECT_GE(width, quavero::ui::titleBarWidth(title)) << caption;
     }
+}
+
+TEST(MessageBox, ShowsTheProgramsIconAlsoWithNoWindowToBelongTo) {
+    // As the error box of a failed opening at start-up, before the main window exists.
+    const QImage program =
+        quavero::ui::resourcePicture(QStringLiteral("quavero.xpm"), {32, 32}).toImage();
+    ASSERT_FALSE(program.isNull());
+    QImage shown;
+    onceShown<QMessageBox>(
+        [&](QMessageBox& box) { shown = box.windowIcon().pixmap(32, 32).toImage(); });
+    QtDialogProvider().showErrorBox(nullptr, QStringLiteral("missing.mid - Quavero"),
+                                    QStringLiteral("Файл «missing.mid» не найден."));
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+              program.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST(MessageBox, TitleBarRoomIsTheCaptionInBoldAndTheSameRoomForIconAndButtons) {
@@ -195,6 +212,25 @@ TEST_F(OpenDialog, AnswersWithTheNamedFilesInTheOrderTheyWereNamed) {
         EXPECT_EQ(dialog.Files(), named.expected) << named.description;
         EXPECT_EQ(dialog.FileName(), named.expected.first()) << named.description;
     }
+}
+
+TEST_F(OpenDialog, NamesTheKindsOfItsEntriesInRussian) {
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("start/sub")));
+    QString folderKind;
+    onceShown<QFileDialog>([&](QFileDialog& fileDialog) {
+        auto* list = fileDialog.findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        ASSERT_NE(model, nullptr);
+        // The kind column of the detailed view; the model fills it in from its own thread.
+        const auto kindOfSub = [&] {
+            return model->index(path("start/sub")).siblingAtColumn(2).data().toString();
+        };
+        quavero::testing::processEventsUntil([&] { return !kindOfSub().isEmpty(); });
+        folderKind = kindOfSub();
+    });
+    EXPECT_FALSE(run());
+    EXPECT_EQ(folderKind, QStringLiteral("Папка"));
 }
 
 TEST_F(OpenDialog, RefusesNamesOfWhichOneDoesNotExist) {
