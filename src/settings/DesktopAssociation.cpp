@@ -9,6 +9,7 @@
 #include "settings/SettingsKey.h"
 #include "settings/TRegistry.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
@@ -247,8 +248,15 @@ DesktopAssociation::Change DesktopAssociation::followClassBranch() const {
             list.setValue(MimeAppsList::defaultApplications, mimeType, line->mid(ownFirst.size()));
         }
     }
-    for (const MimeDefaults::ChangedList& changed : desktop.changedLists())
-        change.files_.add(changed.path, changed.before, changed.after);
+    for (const MimeDefaults::ChangedList& changed : desktop.changedLists()) {
+        // A list left with nothing in it held only the player's line, which associating put
+        // into a file it made: the file goes again, so that where there was none, none is left.
+        // A link stays, and so does the (empty) file it names.
+        std::optional<QByteArray> after = changed.after;
+        if (after->isEmpty() && !QFileInfo(changed.path).isSymLink())
+            after.reset();
+        change.files_.add(changed.path, changed.before, after);
+    }
     change.files_.apply();
     return change;
 }

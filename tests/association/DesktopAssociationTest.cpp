@@ -191,8 +191,8 @@ TEST_F(DesktopAssociation, HandsBothTypesToThePlayerAndGivesTheDesktopBackByteFo
         EXPECT_TRUE(dialogs->errors().empty()) << desktop.name;
         EXPECT_EQ(xdgDefault("audio/midi"), "other-player.desktop") << desktop.name;
         EXPECT_EQ(xdgDefault("audio/x-wav"), "wave-player.desktop") << desktop.name;
-        EXPECT_EQ(fileBytes(userList(desktop.listName)).value_or(""), desktop.list.value_or(""))
-            << desktop.name;
+        EXPECT_EQ(fileBytes(userList(desktop.listName)), desktop.list)
+            << desktop.name << ": no file where there was none";
         EXPECT_EQ(command("audio/midi", "open"), otherOpenCommand()) << desktop.name;
         TearDown();
     }

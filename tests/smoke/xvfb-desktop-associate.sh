@@ -3,7 +3,7 @@
 # for MIDI and wave files; the real player, driven through its Options menu in a real X server,
 # becomes the default (as xdg-mime reads it); `xdg-open` then starts the player on a MIDI file;
 # the next click gives the desktop back its default, and the user's mimeapps.list is as it was
-# byte for byte.
+# byte for byte (or, where the user had none, there is none again).
 # Usage: xvfb-desktop-associate.sh PATH_TO_QUAVERO PATH_TO_QUAVERO_REG
 set -uo pipefail
 program=$(realpath "$1")
@@ -79,4 +79,15 @@ default_is audio/x-wav other-player.desktop ||
     fail "the default for audio/x-wav is '$(xdg-mime query default audio/x-wav)' after restoring"
 cmp -s "$work/mimeapps.before" "$XDG_CONFIG_HOME/mimeapps.list" ||
     fail "mimeapps.list differs from the user's: $(diff "$work/mimeapps.before" "$XDG_CONFIG_HOME/mimeapps.list")"
-echo "ok: the player became the desktop's default through the menu, xdg-open started it on the file, the desktop's default came back byte for byte"
+
+# A user who never chose a default has no mimeapps.list: associating makes one, and restoring
+# leaves none again.
+rm "$XDG_CONFIG_HOME/mimeapps.list"
+toggle_association default_is audio/midi quavero.desktop ||
+    fail "without a list of the user's, the default for audio/midi is '$(xdg-mime query default audio/midi)'"
+[ -f "$XDG_CONFIG_HOME/mimeapps.list" ] || fail "associating wrote no mimeapps.list"
+toggle_association default_is audio/midi other-player.desktop ||
+    fail "without a list of the user's, the default for audio/midi stays '$(xdg-mime query default audio/midi)'"
+[ -e "$XDG_CONFIG_HOME/mimeapps.list" ] &&
+    fail "restoring left a mimeapps.list where there was none: '$(cat "$XDG_CONFIG_HOME/mimeapps.list")'"
+echo "ok: the player became the desktop's default through the menu, xdg-open started it on the file, the desktop's default came back byte for byte, also where the user had no mimeapps.list"
