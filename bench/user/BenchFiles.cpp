@@ -1,9 +1,12 @@
 // Writes the files the user-level benchmark plays into a folder: quavero_bench_files FOLDER
 // [NAME ...] (all when none is named). Every player of a comparison plays the same file.
-// quavero_bench_files --gain prints the synthesizer gain the player uses, for the peers.
+// quavero_bench_files --gain prints the synthesizer gain the player uses, for the peers, and
+// --request-frames how many frames our pulse output asks the server for at a time, at 44100 Hz
+// (fluidsynth's period in the playback comparison).
 #include "fixtures/GeneralMidiPieces.h"
 #include "fixtures/Sine.h"
 #include "fixtures/WaveFile.h"
+#include "media/engine/PulseAudioOutput.h"
 #include "media/synth/Synthesizer.h"
 
 #include <cstdio>
@@ -55,6 +58,11 @@ int main(int argc, char** argv) {
     }
     if (std::string(argv[1]) == "--gain") {
         std::printf("%g\n", quavero::media::Synthesizer::gain);
+        return 0;
+    }
+    if (std::string(argv[1]) == "--request-frames") {
+        std::printf("%d\n",
+                    (quavero::media::PulseAudioOutput::requestMilliseconds * rate + 500) / 1000);
         return 0;
     }
     const std::filesystem::path folder = argv[1];

@@ -343,7 +343,10 @@ class Bench:
         self.gain = arguments.gain or float(subprocess.run(
             [os.path.join(HELPERS, "quavero_bench_files"), "--gain"], stdout=subprocess.PIPE,
             text=True, check=True).stdout)
-        self.period = arguments.fluidsynth_period
+        # Like for like: fluidsynth writes in pieces as large as those our output asks for.
+        self.period = arguments.fluidsynth_period or int(subprocess.run(
+            [os.path.join(HELPERS, "quavero_bench_files"), "--request-frames"],
+            stdout=subprocess.PIPE, text=True, check=True).stdout)
         self.rows = []
         subprocess.run([os.path.join(HELPERS, "quavero_bench_files"), self.files], check=True)
 
@@ -731,9 +734,9 @@ def main():
     parser.add_argument("--rounds", type=int, default=5, help="pairs of runs (default 5)")
     parser.add_argument("--gain", type=float,
                         help="fluidsynth's gain (default: the synthesizer gain the player uses)")
-    parser.add_argument("--fluidsynth-period", type=int, default=3308,
-                        help="fluidsynth's audio.period-size in frames (default 3308: the 75 ms "
-                             "our pulse output asks for at a time, at 44100 Hz)")
+    parser.add_argument("--fluidsynth-period", type=int,
+                        help="fluidsynth's audio.period-size in frames (default: as many as our "
+                             "pulse output asks for at a time, at 44100 Hz)")
     parser.add_argument("--keep", action="store_true", help="keep the private folder and logs")
     arguments = parser.parse_args()
     unknown = [figure for figure in arguments.figures if figure not in FIGURES]
