@@ -1,6 +1,7 @@
 // Measures the media device end to end and prints a report. Sections can be chosen on the
 // command line: memory open seek deviceseek render realtime onsets gain (default: all, in that
-// order), and underruns (only when named: it plays for minutes).
+// order), and deviceseek-pulse and underruns (only when named: they need a sound server, and
+// underruns plays for minutes).
 // `quavero_media_bench render-file IN OUT FRAMES` is ours as a whole process for the render
 // section: IN through the device on the manual clock, FRAMES frames of raw float stereo to OUT.
 #include "fixtures/GeneralMidiPieces.h"
@@ -12,6 +13,7 @@
 #include "media/engine/ManualClockOutput.h"
 #include "media/engine/NullAudioOutput.h"
 #include "media/engine/PlaybackDevice.h"
+#include "media/engine/PulseAudioOutput.h"
 #include "media/synth/MidiSource.h"
 #include "media/synth/PeakLimiter.h"
 #include "media/synth/SoundFontLocator.h"
@@ -20,6 +22,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -30,6 +33,7 @@
 #include <fluidsynth.h>
 #include <fstream>
 #include <random>
+#include <sched.h>
 #include <set>
 #include <sndfile.h>
 #include <string>
@@ -290,10 +294,10 @@ void seekSection() {
     }
 }
 
-// Seeks as the window asks for them, timed at the device: TMediaPlayer's SetPosition on the
-// real-time null output (a render thread of its own) while the file plays, then Play again. A
-// wave shows the engine's round trip alone (its seek costs nothing of its own).
-std::vector<double> deviceSeekTimes(const std::shared_ptr<NullAudioOutput>& output,
+// Seeks as the window asks for them, timed at the device: TMediaPlayer's SetPosition on a
+// real-time output (a render thread of its own) while the file plays, then Play again. A wave
+// shows the engine's round trip alone (its seek costs nothing of its own).
+std::vector<double> deviceSeekTimes(const std::shared_ptr<quavero::media::AudioOutput>& output,
                                     const QString& path) {
     std::vector<double> times;
     TMediaPlayer player(nullptr, output);
@@ -322,15 +326,24 @@ std::vector<double> deviceSeekTimes(const std::shared_ptr<NullAudioOutput>& outp
     return times;
 }
 
-void deviceSeekSection() {
-    std::printf(
-        "\n== Seek while playing, every corpus file (TMediaPlayer::SetPosition, NullAudioOutput; "
-        "50 seeks a file, 20 ms of playing between them)\n");
+// How this process's threads are scheduled: the render threads ask for real-time scheduling,
+// which the system may refuse.
+std::string threadScheduling() {
+    int realTime = 0;
+    int normal = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        const int policy =
+            sched_getscheduler(std::stoi(entry.path().filename().string())) & ~SCHED_RESET_ON_FORK;
+        (policy == SCHED_FIFO || policy == SCHED_RR ? realTime : normal) += 1;
+    }
+    return std::to_string(realTime) + " thread(s) real-time, " + std::to_string(normal) + " normal";
+}
+
+void deviceSeekRun(const std::shared_ptr<quavero::media::AudioOutput>& output) {
     std::vector<std::pair<std::string, QString>> files = corpusMidiFiles();
     files.push_back({"10 million events, 16 tracks, 128 programs", eventsFile(10'000'000, 16)});
     files.push_back(
         {"typical arrangement, 5 min", writeFile("typical-seek.mid", typicalFile(300))});
-    auto output = std::make_shared<NullAudioOutput>(44100);
     double worstOfAll = 0;
     std::string worstFile;
     std::vector<double> all;
@@ -367,6 +380,62 @@ void deviceSeekSection() {
                 "percentile %.3f ms, worst %.3f ms; %ld over 1 ms\n",
                 median(wave), wave[wave.size() * 99 / 100], wave.back(),
                 static_cast<long>(overOneMillisecond(wave)));
+    std::printf("  scheduling while playing: %s\n", threadScheduling().c_str());
+}
+
+void deviceSeekSection() {
+    std::printf(
+        "\n== Seek while playing, every corpus file (TMediaPlayer::SetPosition, NullAudioOutput; "
+        "50 seeks a file, 20 ms of playing between them)\n");
+    deviceSeekRun(std::make_shared<NullAudioOutput>(44100));
+}
+
+// The same through the player's default output into a PulseAudio server of our own with a null
+// sink, started here on a socket in the work folder and stopped at the end: a seek there also
+// asks the server where it is and writes what it holds anew.
+void deviceSeekPulseSection() {
+    std::printf("\n== Seek while playing through the default output, a private PulseAudio "
+                "server with a null sink (as deviceseek)\n");
+    if (!commandExists("pulseaudio") || !commandExists("pactl")) {
+        std::printf("  (pulseaudio and pactl not found: scripts/install-deps.sh bench)\n");
+        return;
+    }
+    const std::string socket = workFolder.toStdString() + "/pulse";
+    QProcess server;
+    server.setStandardErrorFile(workFolder + "/pulseaudio.log");
+    server.start(
+        "pulseaudio",
+        {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit",
+         "-L", "module-null-sink sink_name=quavero_seek rate=44100", "-L",
+         QString::fromStdString("module-native-protocol-unix auth-anonymous=1 socket=" + socket)});
+    qputenv("PULSE_SERVER", QByteArray::fromStdString("unix:" + socket));
+    qunsetenv("SDL_AUDIODRIVER");
+    bool answered = false;
+    for (int attempt = 0; attempt < 100 && !answered; ++attempt) {
+        answered =
+            std::system(("PULSE_SERVER=unix:" + socket + " pactl info >/dev/null 2>&1").c_str()) ==
+            0;
+        if (!answered) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    if (!answered) {
+        std::printf("  (the private PulseAudio server did not start; see its log)\n");
+    } else {
+        std::shared_ptr<quavero::media::AudioOutput> output = quavero::media::defaultAudioOutput();
+        std::printf("  output: %s\n",
+                    dynamic_cast<quavero::media::PulseAudioOutput*>(output.get()) != nullptr
+                        ? "PulseAudioOutput"
+                        : "not the PulseAudio output (the server was not used)");
+        deviceSeekRun(output);
+        std::printf("  underruns meanwhile: %lld\n",
+                    static_cast<long long>(output->underrunCount()));
+    }
+    server.terminate();
+    if (!server.waitForFinished(5000)) {
+        server.kill();
+        server.waitForFinished();
+    }
 }
 
 // Ours as a whole process, like fluidsynth -F: renders a MIDI file through the device on the
@@ -760,6 +829,8 @@ int main(int argc, char** argv) {
         seekSection();
     if (wanted("deviceseek"))
         deviceSeekSection();
+    if (chosen.count("deviceseek-pulse") > 0)
+        deviceSeekPulseSection();
     if (wanted("render"))
         renderSection(argv[0]);
     if (wanted("realtime"))

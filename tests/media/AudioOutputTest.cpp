@@ -2,6 +2,7 @@
 #include "media/engine/NullAudioOutput.h"
 #include "media/engine/PlaybackDevice.h"
 #include "media/engine/PlaybackSource.h"
+#include "media/engine/RenderMix.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +34,8 @@ public:
     std::atomic<Trouble> trouble{Trouble::none};
     std::atomic<bool> stalled{false}; // the render side waits inside renderContent
     std::atomic<bool> releaseStall{false};
+    std::atomic<std::int64_t> renderedFrames{0};
+    std::atomic<std::int64_t> renderedBeforeStall{0};
 
 protected:
     void renderContent(float* out, int frames) override {
@@ -41,6 +44,7 @@ protected:
         }
         if (trouble == Trouble::renderStalls) {
             trouble = Trouble::none;
+            renderedBeforeStall = renderedFrames.load();
             stalled = true;
             while (!releaseStall) {
                 std::this_thread::sleep_for(1ms);
@@ -48,6 +52,7 @@ protected:
             stalled = false;
         }
         std::fill(out, out + frames * 2, 0.25f);
+        renderedFrames += frames;
     }
     SeekResult moveContentTo(std::int64_t) override {
         if (trouble == Trouble::moveThrows) {
@@ -202,6 +207,35 @@ TEST(AudioOutputTest, UnderrunsAreCountedOnlyWhileASourceStreams) {
     const std::int64_t afterStop = output->underrunCount();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(output->underrunCount(), afterStop) << "a stopped source counted as an underrun";
+}
+
+// The render thread renders large steps, so that it and the device wake rarely; a change that
+// arrives meanwhile (a seek, a Stop) waits for the piece being rendered, not for the rest of the
+// step. The render stalls at the start of a step, the change is sent, the stall ends: when the
+// change runs, no more than that piece has been rendered.
+TEST(AudioOutputTest, AChangeSentDuringAStepWaitsForOnePieceOfItOnly) {
+    auto output = std::make_shared<NullAudioOutput>(rate);
+    auto source = std::make_shared<TroubledSource>(*output, rate * 60);
+    PlaybackDevice device(output, source);
+    device.play(1, AutoRewindMode::on);
+    // With the ring full, the next render is the first piece of a step.
+    ASSERT_TRUE(eventually([&] {
+        return output->producedFrameIndex() - output->playedFrameIndex() >=
+               ThreadedAudioOutput::ringFrames - ThreadedAudioOutput::renderStepFrames;
+    }));
+    source->trouble = TroubledSource::Trouble::renderStalls;
+    ASSERT_TRUE(eventually([&] { return source->stalled.load(); }));
+    std::atomic<std::int64_t> renderedWhenApplied{-1};
+    output->runOnRenderSide([&] { renderedWhenApplied = source->renderedFrames.load(); },
+                            AudioOutput::Wait::no);
+    source->releaseStall = true;
+    ASSERT_TRUE(eventually([&] { return renderedWhenApplied.load() >= 0; }));
+    EXPECT_LE(renderedWhenApplied.load() - source->renderedBeforeStall.load(),
+              RenderMix::interruptCheckFrames)
+        << "the change waited for more of the step (of " << ThreadedAudioOutput::renderStepFrames
+        << " frames) than the piece being rendered";
+    EXPECT_GT(renderedWhenApplied.load(), source->renderedBeforeStall.load());
+    device.stop();
 }
 
 } // namespace

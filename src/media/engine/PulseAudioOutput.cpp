@@ -228,12 +228,17 @@ void PulseAudioOutput::waitUntilQuiet(std::chrono::milliseconds bound) {
     thread_.waitUntilQuiet(bound);
 }
 
-int PulseAudioOutput::renderInto(float* out, int frames) {
-    int produced = 0;
+RenderMix::Rendered PulseAudioOutput::renderInto(float* out, int frames, ForChanges forChanges) {
+    RenderMix::Rendered rendered{0, false};
     runWithinRenderBoundary(mix_.attached(), [&]() QUAVERO_REQUIRES(renderSide) {
-        produced = mix_.render(StereoFrames(out, frames));
+        if (forChanges == ForChanges::stop) {
+            rendered =
+                mix_.render(StereoFrames(out, frames), [this] { return thread_.changesWaiting(); });
+        } else {
+            rendered = {mix_.render(StereoFrames(out, frames)), false};
+        }
     });
-    return produced;
+    return rendered;
 }
 
 std::int64_t PulseAudioOutput::serverReadFrame() const {
@@ -416,6 +421,9 @@ void PulseAudioOutput::deliver(const float* frames, int count, std::int64_t firs
                 stream_, 0, [](pa_stream*, int, void* loop) { signalMainloop(loop); }, mainloop_));
         updateTimingNow();
         at = std::max(serverEnd_, rewritePoint());
+    } else if (soundEnd_ - serverReadFrame() >= bufferFrames_ / 2) {
+        // Far beyond what the server reads in one go: on from what was written, at once.
+        at = soundEnd_;
     } else {
         // On from what was written, or, after the sound ran dry, where the listener is.
         at = std::max(soundEnd_, rewritePoint());
@@ -425,6 +433,7 @@ void PulseAudioOutput::deliver(const float* frames, int count, std::int64_t firs
 }
 
 std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {
+    applyPendingCut();
     std::int64_t queued = 0;
     {
         MainloopLock lock(mainloop_);
@@ -445,16 +454,19 @@ std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {
                 serverEnd_ - *rewriteAt_, count, static_cast<std::int64_t>(block_.size() / 2)));
         }
         const std::int64_t firstIndex = mix_.nextFrameIndex();
-        const int produced = renderInto(block_.data(), count);
+        // A change that arrives meanwhile stops the render at once: what was rendered is
+        // written (a rewrite's rest becomes silence until more follows), and the change runs.
+        const RenderMix::Rendered rendered = renderInto(block_.data(), count, ForChanges::stop);
+        const int produced = rendered.frames;
         if (produced > 0 || rewriteAt_) {
             deliver(block_.data(), produced, firstIndex);
         }
         queued += produced;
-        if (produced < count) {
+        if (produced < count && !rendered.interrupted) {
             sounding = false;
             break;
         }
-        if (thread_.changesWaiting()) {
+        if (rendered.interrupted || thread_.changesWaiting()) {
             break;
         }
     }
@@ -499,6 +511,20 @@ std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {
 }
 
 void PulseAudioOutput::fadeOutQueuedSound() {
+    // Nothing rendered after the cut is heard before its fade; the fade itself is written by
+    // the step that follows the changes at once. Finding where the server is costs a round
+    // trip, and up to a few milliseconds of waiting where it is about to read on (see
+    // rewritePoint): the seek or Stop that cuts does not wait for that.
+    streaming_.store(false);
+    rewriteAt_.reset();
+    cutPending_ = true;
+}
+
+void PulseAudioOutput::applyPendingCut() {
+    if (!cutPending_) {
+        return;
+    }
+    cutPending_ = false;
     std::int64_t from = mix_.nextFrameIndex();
     std::optional<std::int64_t> start;
     {
@@ -512,8 +538,6 @@ void PulseAudioOutput::fadeOutQueuedSound() {
             }
         }
     }
-    streaming_.store(false);
-    rewriteAt_.reset();
     // Only what was written fades: frames nobody was to hear yet are not made up for it.
     mix_.fadeOutFrom(from, RenderMix::MoreFrames::no);
     const int fade = std::min(mix_.pendingFadeFrames(), static_cast<int>(block_.size() / 2));
@@ -521,13 +545,15 @@ void PulseAudioOutput::fadeOutQueuedSound() {
         return; // nothing sounds, nothing is held
     }
     const std::int64_t firstIndex = mix_.nextFrameIndex();
-    const int produced = renderInto(block_.data(), fade);
+    // The fade is written whole, in one go with the silence after it.
+    const int produced = renderInto(block_.data(), fade, ForChanges::goOn).frames;
     // Written over what the server holds from the listener on: the fade, then silence.
     rewriteAt_ = start;
     deliver(block_.data(), produced, firstIndex);
 }
 
 void PulseAudioOutput::playNextFramesAtOnce() {
+    applyPendingCut();
     std::int64_t from = 0;
     {
         MainloopLock lock(mainloop_);

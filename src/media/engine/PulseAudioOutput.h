@@ -88,7 +88,12 @@ private:
 
     // Render side.
     std::optional<std::chrono::nanoseconds> step() QUAVERO_REQUIRES(renderSide);
-    int renderInto(float* out, int frames) QUAVERO_REQUIRES(renderSide);
+    // Renders the mix; with ForChanges::stop, a change that waits stops it early.
+    enum class ForChanges { stop, goOn };
+    RenderMix::Rendered renderInto(float* out, int frames, ForChanges forChanges)
+        QUAVERO_REQUIRES(renderSide);
+    // Writes the fade of a cut over what the server holds from the listener on.
+    void applyPendingCut() QUAVERO_REQUIRES(renderSide);
     // Writes frames the mix rendered (firstIndex is the first one's index): where a rewrite
     // waits, there; else after what was written, or where the listener is after a pause.
     void deliver(const float* frames, int count, std::int64_t firstIndex)
@@ -123,6 +128,8 @@ private:
     std::vector<float> block_ QUAVERO_GUARDED_BY(renderSide);
     // A start at once writes over what the server holds from there on.
     std::optional<std::int64_t> rewriteAt_ QUAVERO_GUARDED_BY(renderSide);
+    // A cut whose fade the next step writes.
+    bool cutPending_ QUAVERO_GUARDED_BY(renderSide) = false;
 
     // Under the library's lock: what was written where.
     std::vector<Segment> segments_;

@@ -117,6 +117,22 @@ int RenderMix::render(StereoFrames out) {
     return sounding;
 }
 
+RenderMix::Rendered RenderMix::render(StereoFrames out, const std::function<bool()>& interrupted) {
+    int done = 0;
+    while (done < out.size()) {
+        const int count = std::min(out.size() - done, interruptCheckFrames);
+        const int produced = render(out.from(done).first(count));
+        done += produced;
+        if (produced < count) {
+            return {done, false};
+        }
+        if (done < out.size() && interrupted()) {
+            return {done, true};
+        }
+    }
+    return {done, false};
+}
+
 int RenderMix::renderTails(StereoFrames out, std::int64_t firstIndex) {
     scratch_.resize(out.sampleCount());
     const StereoFrames scratch(scratch_.data(), out.size());

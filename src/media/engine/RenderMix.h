@@ -67,6 +67,19 @@ public:
     // frames it produced; fewer than out holds means that nothing more sounds for now.
     int render(StereoFrames out) QUAVERO_REQUIRES(renderSide);
 
+    // The same, a piece of interruptCheckFrames at a time, stopping after the first piece at
+    // which `interrupted` says so. An output renders large steps, so that it and its device
+    // wake rarely, and yet a change that arrives meanwhile (a seek, Stop) waits for one piece
+    // only: 128 frames of a dense MIDI file cost about 0.4 ms of CPU, a step of 2048 frames 6.
+    static constexpr int interruptCheckFrames = 128;
+    struct Rendered {
+        int frames;
+        // Stopped early: fewer frames than asked, and yet more may sound.
+        bool interrupted;
+    };
+    Rendered render(StereoFrames out, const std::function<bool()>& interrupted)
+        QUAVERO_REQUIRES(renderSide);
+
     // A cut. The frames from `firstReplaceable` on, which the device has not yet played, are
     // replaced with a fade of themselves (where fewer than the fade were rendered, more are
     // rendered first); whatever followed, the ringing tails included, is dropped. Returns the

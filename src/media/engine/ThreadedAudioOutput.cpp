@@ -91,17 +91,24 @@ void ThreadedAudioOutput::fadeOutQueuedSound() {
 }
 
 void ThreadedAudioOutput::fill() {
+    // Waiting changes are let in within a step, and between steps: a Stop must not wait for a
+    // step, let alone a full ring.
+    const auto changesWaiting = [this] { return thread_.changesWaiting(); };
     while (ring_.freeFrames() >= renderStepFrames) {
-        const int produced = mix_.render(StereoFrames(block_.data(), renderStepFrames));
-        ring_.write(block_.data(), produced);
-        sounding_ = produced == renderStepFrames;
+        const RenderMix::Rendered rendered =
+            mix_.render(StereoFrames(block_.data(), renderStepFrames), changesWaiting);
+        ring_.write(block_.data(), rendered.frames);
+        if (rendered.interrupted) {
+            sounding_ = true;
+            return;
+        }
+        sounding_ = rendered.frames == renderStepFrames;
         if (!sounding_) {
             // The source has ended or stopped: the ring runs dry as it should.
             streaming_.store(false);
             return;
         }
-        // Let waiting changes in between blocks: a Stop must not wait for a full ring.
-        if (thread_.changesWaiting()) {
+        if (changesWaiting()) {
             return;
         }
     }
