@@ -221,7 +221,8 @@ TEST_F(PulseOutputTest, WhatTheServerPlaysHasNoClickAtACutAndTheSeekIsHeard) {
     const Step step = largestStep(heard);
     EXPECT_LE(step.size, allowed) << "at " << static_cast<double>(step.frame) * 1000 / rate
                                   << " ms of " << static_cast<double>(heard.size()) * 500 / rate
-                                  << " ms recorded";
+                                  << " ms recorded; underruns " << output->underrunCount()
+                                  << ", late rewrites " << output->lateRewriteCount();
     // The seek's target sounds: the last loud stretch is the 150 Hz tone.
     std::int64_t last = static_cast<std::int64_t>(heard.size() / 2) - 1;
     while (last > 0 && std::fabs(heard[static_cast<std::size_t>(last) * 2]) < 0.1f) {

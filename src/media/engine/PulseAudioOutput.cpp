@@ -1,6 +1,7 @@
 #include "media/engine/PulseAudioOutput.h"
 
 #include "media/engine/RealTimeGuard.h"
+#include "media/engine/RealTimeScheduling.h"
 #include "media/engine/RenderFailureBoundary.h"
 #include "media/engine/RenderSource.h"
 
@@ -104,6 +105,13 @@ std::shared_ptr<PulseAudioOutput> PulseAudioOutput::open(int sampleRate, std::st
         MainloopLock lock(mainloop);
         bool good = pa_threaded_mainloop_start(mainloop) >= 0 &&
                     pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+        if (good) {
+            // The client library's thread sends what we write: a cut's rewrite must reach the
+            // server within a couple of milliseconds, also under load.
+            pa_threaded_mainloop_once_unlocked(
+                mainloop, [](pa_threaded_mainloop*, void*) { askForRealTimeScheduling(); },
+                nullptr);
+        }
         while (good && pa_context_get_state(context) != PA_CONTEXT_READY) {
             good = PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
             if (good) {
@@ -409,9 +417,11 @@ void PulseAudioOutput::remember(std::int64_t at, std::int64_t firstIndex, int co
 void PulseAudioOutput::deliver(const float* frames, int count, std::int64_t firstIndex) {
     MainloopLock lock(mainloop_);
     std::int64_t at = 0;
+    bool rewrite = false;
     if (rewriteAt_) {
         at = *rewriteAt_;
         rewriteAt_.reset();
+        rewrite = true;
     } else if (corked_.load()) {
         // After a pause: uncorked first, then written where the server can still take them.
         corked_.store(false);
@@ -430,6 +440,19 @@ void PulseAudioOutput::deliver(const float* frames, int count, std::int64_t firs
     }
     writeAt(at, frames, count);
     remember(at, firstIndex, count);
+    if (rewrite) {
+        // Asked after the write, answered once the server has taken it: where it had read
+        // beyond the rewrite's start by then, what it played there was not rewritten.
+        checkedRewriteAt_ = at;
+        forget(pa_stream_update_timing_info(stream_, &PulseAudioOutput::rewriteChecked, this));
+    }
+}
+
+void PulseAudioOutput::rewriteChecked(pa_stream*, int success, void* self) {
+    auto* output = static_cast<PulseAudioOutput*>(self);
+    if (success != 0 && output->serverReadFrame() > output->checkedRewriteAt_) {
+        output->lateRewrites_.fetch_add(1);
+    }
 }
 
 std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {

@@ -56,6 +56,10 @@ public:
 
     // Whether the stream is corked now; for tests and diagnostics.
     bool corked() const { return corked_.load(); }
+    // How often a rewrite reached the server after it had read beyond the rewrite's start, so
+    // that the listener heard what was to be written over (a cut without its fade); for tests
+    // and diagnostics.
+    std::int64_t lateRewriteCount() const { return lateRewrites_.load(); }
 
     // What the server holds, and how much it asks for at a time. The server makes its own
     // latency half of what is left after two requests, 25 ms here, and that is what a cut waits
@@ -85,6 +89,7 @@ private:
                      pa_stream* stream, std::int64_t bufferFrames);
     static void requested(pa_stream* stream, std::size_t bytes, void* self);
     static void underflowed(pa_stream* stream, void* self);
+    static void rewriteChecked(pa_stream* stream, int success, void* self);
 
     // Render side.
     std::optional<std::chrono::nanoseconds> step() QUAVERO_REQUIRES(renderSide);
@@ -136,6 +141,7 @@ private:
     std::int64_t soundEnd_ = 0;      // the stream frame after the last one the mix rendered
     std::int64_t soundEndIndex_ = 0; // the mix's index of that frame
     std::int64_t serverEnd_ = 0; // the stream frame after the last one written, silence included
+    std::int64_t checkedRewriteAt_ = 0; // the start of the last rewrite
     // The last frame heard from the server, and when and where it went away, if it did.
     mutable std::int64_t lastHeard_ = 0;
     mutable std::int64_t heardWhenLost_ = 0;
@@ -144,6 +150,7 @@ private:
     std::atomic<bool> corked_{true};
     std::atomic<bool> streaming_{false}; // the source fills the buffer: running dry is an underrun
     std::atomic<std::int64_t> underruns_{0};
+    std::atomic<std::int64_t> lateRewrites_{0};
 };
 
 } // namespace quavero::media

@@ -1,26 +1,9 @@
 #include "media/engine/RenderThread.h"
 
 #include "media/engine/RealTimeGuard.h"
-
-#include <pthread.h>
-#include <sched.h>
+#include "media/engine/RealTimeScheduling.h"
 
 namespace quavero::media {
-
-namespace {
-// A render thread asks for a low real-time priority. Under load the normal scheduler often
-// lets other processes run for a millisecond or more before a woken render thread, and a seek
-// or a Stop waits for it; measured with quavero_media_bench deviceseek on a loaded machine,
-// the render side's own part of a seek (from the request to the change done) then stays below
-// half a millisecond. The lowest priority: the sound server's threads (PulseAudio asks for 5)
-// must never wait for ours. Refused (a user without a real-time limit), the thread keeps the
-// normal scheduling; nothing depends on it. Processes started from it get normal scheduling.
-void askForRealTimeScheduling() {
-    sched_param parameters{};
-    parameters.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &parameters);
-}
-} // namespace
 
 RenderThread::~RenderThread() {
     stop();
@@ -93,6 +76,8 @@ void RenderThread::applyPendingChanges(std::unique_lock<std::mutex>& lock) {
 }
 
 void RenderThread::run() {
+    // Measured with quavero_media_bench deviceseek on a loaded machine: the render side's own
+    // part of a seek (from the request to the change done) then stays below half a millisecond.
     askForRealTimeScheduling();
     std::unique_lock lock(mutex_);
     while (!quit_) {
