@@ -33,7 +33,7 @@ std::int64_t millisecondsToFrames(std::int64_t milliseconds, int rate) {
 } // namespace
 
 TMediaPlayer::TMediaPlayer(QObject* parent, std::shared_ptr<AudioOutput> output)
-    : QObject(parent), output_(std::move(output)) {}
+    : QObject(parent), output_(std::move(output)), defaultOutput_(!output_) {}
 
 quavero::media::AudioOutput& TMediaPlayer::output() const {
     // The sound device is opened when the first file is, so that the window of a player
@@ -104,25 +104,41 @@ void TMediaPlayer::Open() {
     if (fileName_.isEmpty()) {
         fail(DeviceTexts::noFileName());
     }
-    // The exact bytes of the name, also where they are not valid UTF-8.
-    const std::filesystem::path path(quavero::base::encodeFileName(fileName_).toStdString());
-    const QString extension = QFileInfo(fileName_).suffix().toLower();
-    std::shared_ptr<PlaybackSource> source;
+    if (defaultOutput_ && output_ && output_->lost()) {
+        output_.reset();
+    }
     std::string ignoredBank;
+    device_ = openDevice(fileName_, ignoredBank);
+    openFileName_ = fileName_;
+    if (!ignoredBank.empty()) {
+        // It plays on the General MIDI SoundFont; the program never reads Error, so the reason
+        // goes where someone may see it.
+        error_ = errorEmbeddedBankIgnored;
+        std::fprintf(stderr, "quavero: %s: %s\n",
+                     quavero::base::encodeFileName(fileName_).constData(), ignoredBank.c_str());
+    }
+}
+
+std::unique_ptr<PlaybackDevice> TMediaPlayer::openDevice(const QString& fileName,
+                                                         std::string& ignoredBank) {
+    // The exact bytes of the name, also where they are not valid UTF-8.
+    const std::filesystem::path path(quavero::base::encodeFileName(fileName).toStdString());
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    std::shared_ptr<PlaybackSource> source;
     try {
         if (extension == QLatin1String("mid") || extension == QLatin1String("rmi")) {
             source = MidiSource::open(output(), path, Limiting::on, &ignoredBank);
         } else if (extension == QLatin1String("wav")) {
             source = WaveSource::open(output(), path);
         } else {
-            fail(DeviceTexts::noDeviceFor(fileName_));
+            fail(DeviceTexts::noDeviceFor(fileName));
         }
     } catch (const EMCIDeviceError&) {
         throw;
     } catch (const OpenFailure& failure) {
-        fail(DeviceTexts::openFailure(failure, fileName_));
+        fail(DeviceTexts::openFailure(failure, fileName));
     } catch (const std::bad_alloc&) {
-        fail(DeviceTexts::notEnoughMemory(fileName_));
+        fail(DeviceTexts::notEnoughMemory(fileName));
     } catch (const std::exception&) {
         fail(DeviceTexts::unknownError());
     }
@@ -135,12 +151,30 @@ void TMediaPlayer::Open() {
             this, [this, playId, outcome] { playbackEnded(playId, outcome); },
             Qt::QueuedConnection);
     });
-    device_ = std::make_unique<PlaybackDevice>(output_, std::move(source));
-    if (!ignoredBank.empty()) {
-        // It plays on the General MIDI SoundFont; the program never reads Error, so the reason
-        // goes where someone may see it.
-        error_ = errorEmbeddedBankIgnored;
-        std::fprintf(stderr, "quavero: %s: %s\n", path.c_str(), ignoredBank.c_str());
+    return std::make_unique<PlaybackDevice>(output_, std::move(source));
+}
+
+void TMediaPlayer::moveToNewOutputIfLost() {
+    if (!defaultOutput_ || !output_ || !output_->lost()) {
+        return;
+    }
+    const std::int64_t position = device_->positionFrames();
+    const int lostRate = device_->sampleRate();
+    std::shared_ptr<AudioOutput> lostOutput = std::move(output_);
+    try {
+        std::string ignoredBank; // said when the file was opened
+        // The file that is open, whatever FileName says since.
+        std::unique_ptr<PlaybackDevice> moved = openDevice(openFileName_, ignoredBank);
+        const std::int64_t frame =
+            std::min(position * moved->sampleRate() / lostRate, moved->lengthFrames());
+        if (frame > 0) {
+            moved->seek(frame);
+        }
+        device_ = std::move(moved);
+    } catch (const EMCIDeviceError& error) {
+        // The file went away or changed meanwhile: it plays on silently, as before.
+        std::fprintf(stderr, "quavero: %s\n", error.what());
+        output_ = std::move(lostOutput);
     }
 }
 
@@ -190,6 +224,7 @@ void TMediaPlayer::Play() {
     requireOpen();
     // A Play while playing supersedes the previous one: its notice comes as aborted.
     abortPendingNotice();
+    moveToNewOutputIfLost();
     pendingPlayId_ = ++lastPlayId_;
     device_->play(pendingPlayId_, autoRewind_ ? AutoRewindMode::on : AutoRewindMode::off);
 }

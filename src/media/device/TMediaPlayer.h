@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace quavero::media {
 class AudioOutput;
@@ -49,8 +50,9 @@ enum TMPNotifyValues { nvSuccessful = 1, nvSuperseded = 2, nvAborted = 4, nvFail
 class TMediaPlayer : public QObject {
     Q_OBJECT
 public:
-    // output: where the sound goes; nullptr picks the default output (SDL, or a real-time null
-    // output where no audio device can be opened). Tests pass a manual-clock output.
+    // output: where the sound goes; nullptr picks the default output (the sound server, SDL, or
+    // a real-time null output where no audio device can be opened), asked for again at the next
+    // Open or Play once the one in use is lost. Tests pass a manual-clock output.
     explicit TMediaPlayer(QObject* parent = nullptr,
                           std::shared_ptr<quavero::media::AudioOutput> output = nullptr);
     ~TMediaPlayer() override;
@@ -101,16 +103,23 @@ public:
 
 private:
     void requireOpen() const;
+    // Opens the file on output_; raises EMCIDeviceError as Open does.
+    std::unique_ptr<quavero::media::PlaybackDevice> openDevice(const QString& fileName,
+                                                               std::string& ignoredBank);
+    // Where the default output is lost, moves the open file to a new one, at the same position.
+    void moveToNewOutputIfLost();
     void postNotice(TMPNotifyValues value);
     void abortPendingNotice();
     void playbackEnded(std::uint64_t playId, quavero::media::PlaybackOutcome outcome);
 
     QString fileName_;
+    QString openFileName_; // the file device_ plays
     TMPTimeFormats timeFormat_ = tfMilliseconds;
     bool autoRewind_ = true;
     int error_ = 0;
     TMPNotifyValues notifyValue_ = nvSuccessful;
     mutable std::shared_ptr<quavero::media::AudioOutput> output_; // opened on first use
+    const bool defaultOutput_; // output_ comes from the default, not from the creator
     std::unique_ptr<quavero::media::PlaybackDevice> device_;
     std::uint64_t pendingPlayId_ = 0; // the Play whose notice is still to come; 0 for none
     std::uint64_t lastPlayId_ = 0;

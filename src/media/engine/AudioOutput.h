@@ -55,6 +55,11 @@ public:
     // UI side: returns once nothing sounds any more (the rings have rung out, the last fade has
     // been heard), or once `bound` has passed. An output driven by hand returns at once.
     virtual void waitUntilQuiet(std::chrono::milliseconds bound) = 0;
+
+    // Any thread: whether the sound device went away for good (a sound server that quit), so
+    // that nothing played through this output is heard any more; sound needs a new output.
+    // The output goes on as a real-time clock, so positions move and plays end as they would.
+    virtual bool lost() const { return false; }
 };
 
 } // namespace quavero::media

@@ -26,7 +26,9 @@ bool sdlDriverChosen() {
 
 std::shared_ptr<AudioOutput> defaultAudioOutput() {
     std::lock_guard lock(outputMutex);
-    if (!output) {
+    // A lost output is let go here; the players still on it keep it until they ask again.
+    if (!output || output->lost()) {
+        output.reset();
         std::string failure;
         if (!sdlDriverChosen()) {
             output = PulseAudioOutput::open(preferredSampleRate, failure);

@@ -10,7 +10,8 @@ class AudioOutput;
 // The process's one real output, made on first use and shared by every player that asks for
 // the default: a stream of its own on the PulseAudio (or PipeWire) server where one answers;
 // otherwise SDL's sound device; where none can be opened, a real-time null output (said once on
-// stderr). SDL_AUDIODRIVER naming another SDL driver than pulseaudio chooses SDL.
+// stderr). SDL_AUDIODRIVER naming another SDL driver than pulseaudio chooses SDL. Once that
+// output is lost (its sound server went away), the next call opens a new one in the same way.
 std::shared_ptr<AudioOutput> defaultAudioOutput();
 
 // Waits, at most `bound`, until whatever the default output still plays has been heard (the

@@ -236,6 +236,12 @@ void PulseAudioOutput::waitUntilQuiet(std::chrono::milliseconds bound) {
     thread_.waitUntilQuiet(bound);
 }
 
+bool PulseAudioOutput::lost() const {
+    // A server that restarts is another server: this stream never comes back.
+    MainloopLock lock(mainloop_);
+    return serverLost();
+}
+
 RenderMix::Rendered PulseAudioOutput::renderInto(float* out, int frames, ForChanges forChanges) {
     RenderMix::Rendered rendered{0, false};
     runWithinRenderBoundary(mix_.attached(), [&]() QUAVERO_REQUIRES(renderSide) {

@@ -53,6 +53,7 @@ public:
     std::int64_t playedFrameIndex() const override;
     std::int64_t underrunCount() const override { return underruns_.load(); }
     void waitUntilQuiet(std::chrono::milliseconds bound) override;
+    bool lost() const override;
 
     // Whether the stream is corked now; for tests and diagnostics.
     bool corked() const { return corked_.load(); }
