@@ -2,16 +2,12 @@
 // temporary folder), whose monitor records what a listener would hear. Skipped where the
 // server or its tools are not installed.
 #include "MediaTestSupport.h"
+#include "PrivatePulseServer.h"
 #include "media/engine/PulseAudioOutput.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
+#include <memory>
 #include <numbers>
 #include <sndfile.h>
 
@@ -22,26 +18,9 @@ namespace {
 
 constexpr int rate = 44100;
 
-// Lets the event loop run until the condition holds or 20 s have passed. The bound only keeps a
-// broken build from hanging; it is no measure of speed.
-bool eventually(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 20000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
+// Lets the event loop run for this long.
 void pause(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
+    pauseFor(milliseconds);
 }
 
 // The largest difference between neighbouring samples of either channel, and where it lies.
@@ -63,36 +42,16 @@ Step largestStep(const std::vector<float>& samples) {
 class PulseOutputTest : public ::testing::Test {
 public:
     void SetUp() override {
-        for (const char* tool : {"pulseaudio", "parec", "pactl"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-                GTEST_SKIP() << tool << " is not installed (pulseaudio, pulseaudio-utils)";
-            }
+        if (const std::string missing = PrivatePulseServer::missingTool(); !missing.empty()) {
+            GTEST_SKIP() << missing << " is not installed (pulseaudio, pulseaudio-utils)";
         }
         ASSERT_TRUE(folder.isValid());
-        socket = folder.filePath(QStringLiteral("pulse"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"HOME", "XDG_RUNTIME_DIR", "PULSE_STATE_PATH", "PULSE_RUNTIME_PATH"}) {
-            environment.insert(QString::fromLatin1(name), folder.path());
-        }
-        server.setProcessEnvironment(environment);
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(
-            QStringLiteral("pulseaudio"),
-            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-             QStringLiteral("--use-pid-file=no"), QStringLiteral("--exit-idle-time=-1"),
-             QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=heard"),
-             QStringLiteral("-L"),
-             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket});
-        ASSERT_TRUE(server.waitForStarted());
-        ::setenv("PULSE_SERVER", ("unix:" + socket.toStdString()).c_str(), 1);
+        server = std::make_unique<PrivatePulseServer>(folder.path());
         std::string failure;
-        ASSERT_TRUE(eventually([&] {
-            failure.clear();
-            output = PulseAudioOutput::open(rate, failure);
-            return output != nullptr || server.state() != QProcess::Running;
-        }));
-        ASSERT_NE(output, nullptr) << failure << "\n" << server.readAll().toStdString();
+        ASSERT_TRUE(server->start(failure)) << failure;
+        ::setenv("PULSE_SERVER", server->address().c_str(), 1);
+        output = PulseAudioOutput::open(rate, failure);
+        ASSERT_NE(output, nullptr) << failure;
         player = std::make_unique<TMediaPlayer>(nullptr, output);
         player->OnNotify = [this] { notices.push_back(player->NotifyValue()); };
     }
@@ -101,51 +60,15 @@ public:
         player.reset();
         output.reset();
         ::unsetenv("PULSE_SERVER");
-        for (QProcess* process : {&recorder, &server}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->terminate();
-                if (!process->waitForFinished(5000)) {
-                    process->kill();
-                    process->waitForFinished();
-                }
-            }
-        }
+        server.reset();
     }
 
     // Records the null sink's monitor from now on; once the server delivers, the test goes on.
-    void startRecording() {
-        recorder.setProcessEnvironment(server.processEnvironment());
-        recorder.start(QStringLiteral("parec"),
-                       {QStringLiteral("--server=unix:") + socket, QStringLiteral("-d"),
-                        QStringLiteral("heard.monitor"), QStringLiteral("--format=float32le"),
-                        QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
-                        QStringLiteral("--latency-msec=10")});
-        ASSERT_TRUE(recorder.waitForStarted());
-        // An idle null sink first plays out a long block of silence; the recording counts from
-        // its first frames.
-        ASSERT_TRUE(eventually([&] { return recorder.bytesAvailable() > 0; }));
-        pause(300);
-        recorder.readAllStandardOutput();
-    }
-    std::vector<float> stopRecording() {
-        pause(300);
-        const QByteArray bytes = recorder.readAllStandardOutput();
-        std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(float));
-        std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
-        return samples;
-    }
+    void startRecording() { ASSERT_TRUE(server->startRecording()); }
+    std::vector<float> stopRecording() { return server->stopRecording(); }
 
     // The server's own view: "Corked: yes" for our stream.
-    bool serverSaysCorked() {
-        QProcess pactl;
-        pactl.setProcessEnvironment(server.processEnvironment());
-        pactl.start(QStringLiteral("pactl"),
-                    {QStringLiteral("--server=unix:") + socket, QStringLiteral("list"),
-                     QStringLiteral("sink-inputs")});
-        pactl.waitForFinished();
-        return QString::fromUtf8(pactl.readAllStandardOutput())
-            .contains(QStringLiteral("Corked: yes"));
-    }
+    bool serverSaysCorked() { return server->sinkInputs().contains(QStringLiteral("Corked: yes")); }
 
     QString tones(const QString& name) {
         // 100 Hz for two seconds, then 150 Hz for one, at a level where a cut would jump far.
@@ -163,9 +86,7 @@ public:
     }
 
     QTemporaryDir folder;
-    QString socket;
-    QProcess server;
-    QProcess recorder;
+    std::unique_ptr<PrivatePulseServer> server;
     std::shared_ptr<PulseAudioOutput> output;
     std::unique_ptr<TMediaPlayer> player;
     std::vector<TMPNotifyValues> notices;
