@@ -428,8 +428,10 @@ void deviceSeekPulseSection() {
                         ? "PulseAudioOutput"
                         : "not the PulseAudio output (the server was not used)");
         deviceSeekRun(output);
-        std::printf("  underruns meanwhile: %lld\n",
-                    static_cast<long long>(output->underrunCount()));
+        const auto* pulse = dynamic_cast<quavero::media::PulseAudioOutput*>(output.get());
+        std::printf("  underruns meanwhile: %lld; rewrites that reached the server late: %lld\n",
+                    static_cast<long long>(output->underrunCount()),
+                    static_cast<long long>(pulse != nullptr ? pulse->lateRewriteCount() : 0));
     }
     server.terminate();
     if (!server.waitForFinished(5000)) {

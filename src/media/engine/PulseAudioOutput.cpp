@@ -320,7 +320,7 @@ std::int64_t PulseAudioOutput::rewritePoint() {
     if (info == nullptr || info->read_index_corrupt) {
         return serverEnd_;
     }
-    if (info->playing && static_cast<std::int64_t>(info->sink_usec) < readAheadMicroseconds) {
+    if (info->playing && static_cast<std::int64_t>(info->sink_usec) < readAheadMicros_) {
         // About to read on, perhaps before the frames arrive: once it has, there is time again.
         pa_threaded_mainloop_unlock(mainloop_);
         std::this_thread::sleep_for(std::chrono::microseconds(info->sink_usec + 200));
@@ -458,6 +458,8 @@ void PulseAudioOutput::rewriteChecked(pa_stream*, int success, void* self) {
     auto* output = static_cast<PulseAudioOutput*>(self);
     if (success != 0 && output->serverReadFrame() > output->checkedRewriteAt_) {
         output->lateRewrites_.fetch_add(1);
+        output->readAheadMicros_ =
+            std::min<std::int64_t>(output->readAheadMicros_ * 2, longestReadAheadMicroseconds);
     }
 }
 

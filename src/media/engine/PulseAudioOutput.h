@@ -77,6 +77,10 @@ public:
     // seven arrive a fraction of a millisecond late, 2 ms and 4 ms none in thirty.
     static constexpr int rewriteMarginMicroseconds = 2000;
     static constexpr int readAheadMicroseconds = 4000;
+    // With real-time scheduling refused, a loaded machine can delay a rewrite longer than
+    // that: each one that arrives late (a cut heard without its fade) doubles the read-ahead,
+    // up to this, so that it clicks once rather than at every cut.
+    static constexpr int longestReadAheadMicroseconds = 16000;
 
 private:
     // A run of frames written to the stream in the order they were rendered.
@@ -143,6 +147,7 @@ private:
     std::int64_t soundEndIndex_ = 0; // the mix's index of that frame
     std::int64_t serverEnd_ = 0; // the stream frame after the last one written, silence included
     std::int64_t checkedRewriteAt_ = 0; // the start of the last rewrite
+    std::int64_t readAheadMicros_ = readAheadMicroseconds;
     // The last frame heard from the server, and when and where it went away, if it did.
     mutable std::int64_t lastHeard_ = 0;
     mutable std::int64_t heardWhenLost_ = 0;
