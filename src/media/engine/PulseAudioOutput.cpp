@@ -267,7 +267,8 @@ bool PulseAudioOutput::serverLost() const {
     if (!lostAt_) {
         // Said once; from now on the clock runs on by itself, so that positions move and plays
         // end as they would have.
-        std::fprintf(stderr, "quavero: the sound server went away; playing on silently\n");
+        std::fprintf(stderr, "quavero: звуковой сервер пропал; файл играет дальше без звука, звук "
+                             "вернётся при следующем воспроизведении или открытии\n");
         heardWhenLost_ = lastHeard_;
         lostAt_ = std::chrono::steady_clock::now();
     }
