@@ -75,7 +75,7 @@ struct Cut {
     bool soundsAfter;
 };
 
-// The cuts as the window makes them (Part 2.3's seek and wind steps, the open of another file).
+// The cuts as the window makes them (its seek and wind steps, the open of another file).
 std::vector<Cut> cuts(const QString& other) {
     return {
         {"Stop", [](CutAndRingTest& t) { t.player->Stop(); }, false},
