@@ -119,11 +119,11 @@ std::shared_ptr<PulseAudioOutput> PulseAudioOutput::open(int sampleRate, std::st
             }
         }
         if (good) {
-            const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate),
-                                      2};
+            const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate),
+                                        2};
             pa_channel_map map;
             pa_channel_map_init_stereo(&map);
-            stream = pa_stream_new(context, "Playback", &spec, &map);
+            stream = pa_stream_new(context, "Playback", &format, &map);
             good = stream != nullptr;
         }
         if (good) {
