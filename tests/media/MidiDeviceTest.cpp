@@ -10,7 +10,10 @@
 #include "media/engine/PlaybackSource.h"
 #include "media/synth/MidiSource.h"
 #include "media/synth/PeakLimiter.h"
+#include "media/synth/SoundFontLibrary.h"
 #include "media/synth/SoundFontLocator.h"
+#include "media/synth/Synthesizer.h"
+#include "media/synth/SynthesizerPool.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -347,6 +350,85 @@ TEST_F(MidiDeviceTest, NotesSoundAtTheirOwnSample) {
         player->Stop();
         advance(10);
     }
+}
+
+TEST_F(MidiDeviceTest, ARequestSoundsAsTheSynthesizerRenderedBlockByBlock) {
+    // The source renders several blocks in one call of the synthesizer where no event lies
+    // between them. What comes out must be, to the bit, FluidSynth rendered one block at a time
+    // with every event handed over before the first block that starts at or after it: events a
+    // few frames apart, inside one request of the clock, on and between block starts.
+    struct Event {
+        std::int64_t milliseconds;
+        std::vector<std::uint8_t> bytes;
+    };
+    const std::vector<Event> events = {
+        {0, {0xC0, 0}},       {0, {0xC1, 48}},       {3, {0x90, 60, 100}},   {5, {0x91, 67, 90}},
+        {7, {0xB0, 7, 80}},   {8, {0x90, 64, 110}},  {40, {0xE0, 0, 80}},    {41, {0x90, 72, 70}},
+        {250, {0x80, 60, 0}}, {251, {0xB1, 10, 20}}, {640, {0x90, 62, 127}}, {641, {0x81, 67, 0}},
+        {900, {0x80, 64, 0}}, {901, {0x80, 72, 0}},  {1200, {0x80, 62, 0}},
+    };
+    MidiTrack track = millisecondTrack();
+    std::int64_t last = 0;
+    for (const Event& event : events) {
+        track.event(static_cast<std::uint32_t>(event.milliseconds - last),
+                    Bytes(event.bytes.begin(), event.bytes.end()));
+        last = event.milliseconds;
+    }
+    track.endOfTrack(300);
+    const QString file = midiFile("blocks.mid", midiBytes(track));
+    constexpr std::int64_t frames = 1500 * rate / 1000;
+
+    auto clock = std::make_shared<ManualClockOutput>(rate, ManualClockOutput::Capture::on);
+    auto source = quavero::media::MidiSource::open(
+        *clock, std::filesystem::path(file.toStdString()), quavero::media::Limiting::bypassed);
+    quavero::media::PlaybackDevice device(clock, source);
+    device.play(1, quavero::media::AutoRewindMode::on);
+    clock->advanceFrames(frames);
+    const std::vector<float> played = clock->takeCapturedSamples();
+
+    const auto synthesizer = quavero::media::SynthesizerPool::instance().acquire(
+        rate, quavero::media::SoundFontLibrary::instance()
+                  .soundFont(quavero::media::locateSoundFont())
+                  .get());
+    fluid_synth_t* synth = synthesizer->waitUntilLoaded();
+    std::vector<float> expected(static_cast<std::size_t>(frames) * 2);
+    std::size_t next = 0;
+    for (std::int64_t block = 0; block * 64 < frames; ++block) {
+        while (next < events.size() && frameOf(events[next].milliseconds) <= block * 64) {
+            const std::vector<std::uint8_t>& bytes = events[next++].bytes;
+            const int channel = bytes[0] & 0x0F;
+            switch (bytes[0] & 0xF0) {
+            case 0x80:
+                fluid_synth_noteoff(synth, channel, bytes[1]);
+                break;
+            case 0x90:
+                fluid_synth_noteon(synth, channel, bytes[1], bytes[2]);
+                break;
+            case 0xB0:
+                fluid_synth_cc(synth, channel, bytes[1], bytes[2]);
+                break;
+            case 0xC0:
+                fluid_synth_program_change(synth, channel, bytes[1]);
+                break;
+            case 0xE0:
+                fluid_synth_pitch_bend(synth, channel, bytes[1] | (bytes[2] << 7));
+                break;
+            default:
+                FAIL() << "the reference plays no status " << int{bytes[0]};
+            }
+        }
+        const int count = static_cast<int>(std::min<std::int64_t>(64, frames - block * 64));
+        float* at = expected.data() + block * 128;
+        fluid_synth_write_float(synth, count, at, 0, 2, at, 1, 2);
+    }
+    ASSERT_EQ(played.size(), expected.size());
+    EXPECT_GT(rmsOf(played), 0.01) << "the fixture is silent";
+    std::size_t firstDifference = 0;
+    while (firstDifference < played.size() &&
+           played[firstDifference] == expected[firstDifference]) {
+        ++firstDifference;
+    }
+    EXPECT_EQ(firstDifference, played.size()) << "first differs at frame " << firstDifference / 2;
 }
 
 // --- Level -------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fluidsynth.h>
 #include <variant>
+#include <vector>
 
 namespace quavero::media {
 
@@ -196,40 +197,49 @@ void MidiSource::sendMessage(const midi::MidiMessage& message) {
     }
 }
 
-void MidiSource::renderBlock() {
+void MidiSource::renderBlocks(int wanted) {
     // FluidSynth starts what it is given at the start of its next block: an event goes in
     // before the first block that starts at or after it, never earlier.
     const auto& messages = sequence_->messages();
     while (nextMessage_ < messages.size() && frameOfMessage(nextMessage_) <= synthFrame_) {
         sendMessage(messages[nextMessage_++]);
     }
-    fluid_synth_write_float(synth_, synthBlockFrames, block_.data(), 0, 2, block_.data(), 1, 2);
+    // The blocks before the next event's go in one call: each call pays the synthesizer's fixed
+    // cost (its parallel region) once, and a block renders the same in either way.
+    int blocks = std::clamp((wanted + synthBlockFrames - 1) / synthBlockFrames, 1, maximumBlocks);
+    if (nextMessage_ < messages.size()) {
+        const std::int64_t untilEvent = frameOfMessage(nextMessage_) - synthFrame_;
+        blocks = static_cast<int>(
+            std::min<std::int64_t>(blocks, (untilEvent + synthBlockFrames - 1) / synthBlockFrames));
+    }
+    const int frames = blocks * synthBlockFrames;
+    fluid_synth_write_float(synth_, frames, blocks_.data(), 0, 2, blocks_.data(), 1, 2);
     sounded_ = true;
-    synthFrame_ += synthBlockFrames;
-    blockUsed_ = 0;
+    synthFrame_ += frames;
+    blocksFrames_ = frames;
+    blocksUsed_ = 0;
 }
 
 void MidiSource::produce(StereoFrames out) {
     int done = 0;
     while (done < out.size()) {
-        if (blockUsed_ == synthBlockFrames) {
-            renderBlock();
+        if (blocksUsed_ == blocksFrames_) {
+            renderBlocks(out.size() - done);
         }
-        const int count = std::min(out.size() - done, synthBlockFrames - blockUsed_);
+        const int count = std::min(out.size() - done, blocksFrames_ - blocksUsed_);
         limiter_.process(
-            ConstStereoFrames(block_.data(), synthBlockFrames).from(blockUsed_).first(count),
+            ConstStereoFrames(blocks_.data(), blocksFrames_).from(blocksUsed_).first(count),
             out.from(done).first(count));
-        blockUsed_ += count;
+        blocksUsed_ += count;
         done += count;
     }
 }
 
 void MidiSource::prime() {
     // What comes out while the look-ahead fills is the silence it held.
-    std::array<float, std::size_t{2} * synthBlockFrames> discarded{};
-    for (int left = limiter_.lookAheadFrames(); left > 0; left -= synthBlockFrames) {
-        produce(StereoFrames(discarded.data(), std::min(left, synthBlockFrames)));
-    }
+    std::vector<float> discarded(std::size_t{2} *
+                                 static_cast<std::size_t>(limiter_.lookAheadFrames()));
+    produce(StereoFrames(discarded.data(), limiter_.lookAheadFrames()));
     primed_ = true;
 }
 
@@ -264,7 +274,8 @@ void MidiSource::silence() {
         fluid_synth_system_reset(synth_);
     }
     limiter_.reset();
-    blockUsed_ = synthBlockFrames;
+    blocksFrames_ = 0;
+    blocksUsed_ = 0;
     primed_ = false;
 }
 

@@ -65,6 +65,8 @@ protected:
 
 private:
     static constexpr int synthBlockFrames = 64;
+    // At most this many blocks go in one call (a request of the output's is far shorter).
+    static constexpr int maximumBlocks = 32;
 
     MidiSource(AudioOutput& output, std::shared_ptr<const midi::MidiSequence> sequence,
                std::shared_future<std::shared_ptr<const LoadedSoundFont>> soundFont,
@@ -74,8 +76,9 @@ private:
     void sendMessage(const midi::MidiMessage& message) QUAVERO_REQUIRES(renderSide);
     std::int64_t frameOfMessage(std::size_t index) const;
     std::size_t firstMessageAtOrAfter(std::int64_t frame) const;
-    // Renders the synthesizer's next block, after handing over the events due at its start.
-    void renderBlock() QUAVERO_REQUIRES(renderSide);
+    // Renders the synthesizer's next blocks, as many as `wanted` frames need and as lie before
+    // the next event's block, after handing over the events due at the first one's start.
+    void renderBlocks(int wanted) QUAVERO_REQUIRES(renderSide);
     // Fills out with frames through the limiter, rendering blocks as needed.
     void produce(StereoFrames out) QUAVERO_REQUIRES(renderSide);
     // Fills the limiter's look-ahead from synthFrame_ on; what comes out before is silence.
@@ -100,8 +103,11 @@ private:
     bool primed_ QUAVERO_GUARDED_BY(renderSide) = false;
     // The synthesizer has rendered since it was taken clean.
     bool sounded_ QUAVERO_GUARDED_BY(renderSide) = false;
-    std::array<float, std::size_t{2} * synthBlockFrames> block_ QUAVERO_GUARDED_BY(renderSide){};
-    int blockUsed_ QUAVERO_GUARDED_BY(renderSide) = synthBlockFrames;
+    // The blocks rendered last, blocksFrames_ frames of which blocksUsed_ are handed on.
+    std::array<float, std::size_t{2} * synthBlockFrames * maximumBlocks>
+        blocks_ QUAVERO_GUARDED_BY(renderSide){};
+    int blocksFrames_ QUAVERO_GUARDED_BY(renderSide) = 0;
+    int blocksUsed_ QUAVERO_GUARDED_BY(renderSide) = 0;
 };
 
 } // namespace quavero::media

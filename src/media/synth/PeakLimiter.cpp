@@ -34,6 +34,8 @@ void PeakLimiter::reset() {
     minimumHead_ = 0;
     minimumSize_ = 0;
     frame_ = 0;
+    windowSlot_ = 0;
+    delaySlot_ = 0;
     windowSum_ = static_cast<double>(neededGains_.size());
     windowBelowOne_ = 0;
     gain_ = 1.0;
@@ -49,6 +51,11 @@ void PeakLimiter::process(ConstStereoFrames in, StereoFrames out) {
     assert(in.size() == out.size());
     const std::size_t ring = static_cast<std::size_t>(lookAhead_);
     const std::size_t window = ring + 1;
+    // The rings wrap by a comparison: a division for each of them would cost as much as
+    // the rest of the frame.
+    const auto wrapped = [window](std::size_t index) {
+        return index >= window ? index - window : index;
+    };
     for (int i = 0; i < in.size(); ++i) {
         const float left = in.left(i);
         const float right = in.right(i);
@@ -57,20 +64,20 @@ void PeakLimiter::process(ConstStereoFrames in, StereoFrames out) {
         const float needed = neededGain(left, right);
         if (minimumSize_ > 0 &&
             minimum_[minimumHead_].frame <= frame_ - static_cast<std::int64_t>(window)) {
-            minimumHead_ = (minimumHead_ + 1) % window;
+            minimumHead_ = wrapped(minimumHead_ + 1);
             --minimumSize_;
         }
         while (minimumSize_ > 0 &&
-               minimum_[(minimumHead_ + minimumSize_ - 1) % window].gain >= needed) {
+               minimum_[wrapped(minimumHead_ + minimumSize_ - 1)].gain >= needed) {
             --minimumSize_;
         }
-        minimum_[(minimumHead_ + minimumSize_) % window] = {frame_, needed};
+        minimum_[wrapped(minimumHead_ + minimumSize_)] = {frame_, needed};
         ++minimumSize_;
         const float windowMinimum = minimum_[minimumHead_].gain;
         // The mean of the last lookAhead_ + 1 minima: a straight ramp down that reaches each
         // loud frame's gain by the time that frame leaves the delay, never later.
-        const std::size_t slot =
-            static_cast<std::size_t>(frame_ % static_cast<std::int64_t>(window));
+        const std::size_t slot = windowSlot_;
+        windowSlot_ = wrapped(windowSlot_ + 1);
         windowBelowOne_ -= neededGains_[slot] < 1.0f ? 1 : 0;
         windowSum_ += static_cast<double>(windowMinimum) - neededGains_[slot];
         neededGains_[slot] = windowMinimum;
@@ -87,8 +94,8 @@ void PeakLimiter::process(ConstStereoFrames in, StereoFrames out) {
                 gain_ = target;
             }
         }
-        const std::size_t delayed =
-            static_cast<std::size_t>(frame_ % static_cast<std::int64_t>(ring)) * 2;
+        const std::size_t delayed = delaySlot_ * 2;
+        delaySlot_ = delaySlot_ + 1 == ring ? 0 : delaySlot_ + 1;
         float outLeft = delay_[delayed];
         float outRight = delay_[delayed + 1];
         delay_[delayed] = left;

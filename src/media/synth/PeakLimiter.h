@@ -57,10 +57,12 @@ private:
     std::vector<Candidate> minimum_; // a ring used as a deque of rising gains
     std::size_t minimumHead_ = 0;
     std::size_t minimumSize_ = 0;
-    std::int64_t frame_ = 0; // input frames taken since reset()
-    double windowSum_ = 0;   // of neededGains_
-    int windowBelowOne_ = 0; // how many entries of neededGains_ are below 1
-    double gain_ = 1;        // double: the last steps of the release are below a float's resolution
+    std::int64_t frame_ = 0;     // input frames taken since reset()
+    std::size_t windowSlot_ = 0; // frame_ % (lookAhead_ + 1): its place in neededGains_
+    std::size_t delaySlot_ = 0;  // frame_ % lookAhead_: its place in delay_
+    double windowSum_ = 0;       // of neededGains_
+    int windowBelowOne_ = 0;     // how many entries of neededGains_ are below 1
+    double gain_ = 1; // double: the last steps of the release are below a float's resolution
     bool bypassed_ = false;
     int framesSinceSound_ = 0;
     std::int64_t framesOut_ = 0;
