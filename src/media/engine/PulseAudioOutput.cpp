@@ -166,39 +166,27 @@ std::shared_ptr<PulseAudioOutput> PulseAudioOutput::open(int sampleRate, std::st
 PulseAudioOutput::PulseAudioOutput(int sampleRate, pa_threaded_mainloop* mainloop,
                                    pa_context* context, pa_stream* stream,
                                    std::int64_t bufferFrames)
-    : sampleRate_(sampleRate), bufferFrames_(bufferFrames), mainloop_(mainloop), context_(context),
-      stream_(stream),
-      // Everything the server may hold, and what is rendered on top of it.
-      mix_({.sampleRate = sampleRate,
-            .historyFrames = static_cast<int>(bufferFrames_) + 2 * blockFrames}),
+    : RenderThreadOutput({.sampleRate = sampleRate,
+                          // Everything the server may hold, and what is rendered on top of it.
+                          .historyFrames = static_cast<int>(bufferFrames) + 2 * blockFrames}),
+      bufferFrames_(bufferFrames), mainloop_(mainloop), context_(context), stream_(stream),
       block_(static_cast<std::size_t>(bufferFrames_ + blockFrames) * 2) {
     {
         MainloopLock lock(mainloop_);
         pa_stream_set_write_callback(stream_, &PulseAudioOutput::requested, this);
         pa_stream_set_underflow_callback(stream_, &PulseAudioOutput::underflowed, this);
     }
-    thread_.start(
-        [this] {
-            assertOnRenderSide();
-            return step();
-        },
-        [this](const std::function<void()>& change) {
-            assertOnRenderSide();
-            runWithinRenderBoundary(mix_.attached(), change);
-        });
+    startRendering();
 }
 
 PulseAudioOutput::~PulseAudioOutput() {
-    thread_.stop();
-    // The render thread has ended: this thread is the render side now.
-    assertOnRenderSide();
-    mix_.clear();
+    stopRendering();
     release(mainloop_, context_, stream_);
 }
 
 void PulseAudioOutput::requested(pa_stream*, std::size_t, void* self) {
     RealTimeGuard guard;
-    static_cast<PulseAudioOutput*>(self)->thread_.wake();
+    static_cast<PulseAudioOutput*>(self)->wakeRenderThread();
 }
 
 void PulseAudioOutput::underflowed(pa_stream*, void* self) {
@@ -207,33 +195,6 @@ void PulseAudioOutput::underflowed(pa_stream*, void* self) {
     if (output->streaming_.load()) {
         output->underruns_.fetch_add(1);
     }
-}
-
-void PulseAudioOutput::attach(std::shared_ptr<RenderSource> source) {
-    runOnRenderSide(
-        [this, source = std::move(source)]() mutable {
-            assertOnRenderSide();
-            mix_.attach(std::move(source),
-                        [this]() QUAVERO_REQUIRES(renderSide) { fadeOutQueuedSound(); });
-        },
-        Wait::untilApplied);
-}
-
-void PulseAudioOutput::detach(const RenderSource& source) {
-    runOnRenderSide(
-        [this, &source] {
-            assertOnRenderSide();
-            mix_.detach(source, [this]() QUAVERO_REQUIRES(renderSide) { fadeOutQueuedSound(); });
-        },
-        Wait::untilApplied);
-}
-
-void PulseAudioOutput::runOnRenderSide(std::function<void()> change, Wait wait) {
-    thread_.send(std::move(change), wait == Wait::untilApplied);
-}
-
-void PulseAudioOutput::waitUntilQuiet(std::chrono::milliseconds bound) {
-    thread_.waitUntilQuiet(bound);
 }
 
 bool PulseAudioOutput::lost() const {
@@ -246,8 +207,7 @@ RenderMix::Rendered PulseAudioOutput::renderInto(float* out, int frames, ForChan
     RenderMix::Rendered rendered{0, false};
     runWithinRenderBoundary(mix_.attached(), [&]() QUAVERO_REQUIRES(renderSide) {
         if (forChanges == ForChanges::stop) {
-            rendered =
-                mix_.render(StereoFrames(out, frames), [this] { return thread_.changesWaiting(); });
+            rendered = mix_.render(StereoFrames(out, frames), [this] { return changesWaiting(); });
         } else {
             rendered = {mix_.render(StereoFrames(out, frames)), false};
         }
@@ -279,7 +239,7 @@ std::int64_t PulseAudioOutput::heardStreamFrame() const {
     if (serverLost()) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - *lostAt_);
-        return heardWhenLost_ + elapsed.count() * sampleRate_ / 1000000;
+        return heardWhenLost_ + elapsed.count() * sampleRate() / 1000000;
     }
     lastHeard_ = heardOnServer();
     return lastHeard_;
@@ -304,7 +264,7 @@ std::int64_t PulseAudioOutput::heardOnServer() const {
         microseconds += std::max<std::int64_t>(
             static_cast<std::int64_t>(pa_timeval_diff(&now, &info->timestamp)), 0);
     }
-    return std::max<std::int64_t>(read + microseconds * sampleRate_ / 1000000, 0);
+    return std::max<std::int64_t>(read + microseconds * sampleRate() / 1000000, 0);
 }
 
 void PulseAudioOutput::updateTimingNow() {
@@ -330,7 +290,7 @@ std::int64_t PulseAudioOutput::rewritePoint() {
         info = pa_stream_get_timing_info(stream_);
     }
     return std::max(info->read_index / frameBytes +
-                        static_cast<std::int64_t>(rewriteMarginMicroseconds) * sampleRate_ /
+                        static_cast<std::int64_t>(rewriteMarginMicroseconds) * sampleRate() /
                             1000000,
                     heardStreamFrame());
 }
@@ -498,7 +458,7 @@ std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {
             sounding = false;
             break;
         }
-        if (rendered.interrupted || thread_.changesWaiting()) {
+        if (rendered.interrupted || changesWaiting()) {
             break;
         }
     }
@@ -518,7 +478,7 @@ std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {
             const std::int64_t frames = std::max<std::int64_t>(streamFrame - heard, 0);
             // At least a millisecond: the estimate of the heard frame may lag a little.
             return std::chrono::nanoseconds(
-                std::max<std::int64_t>(frames * 1000000000 / sampleRate_, 1000000));
+                std::max<std::int64_t>(frames * 1000000000 / sampleRate(), 1000000));
         };
         const std::int64_t awaited = mix_.awaitedFrameIndex();
         if (awaited != RenderSource::noFrameAwaited) {
@@ -534,7 +494,7 @@ std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {
             }
         }
     }
-    thread_.setQuiet(quiet);
+    setQuiet(quiet);
     if (sounding && lost) {
         // No server asks for frames any more: the render thread keeps its own pace.
         sleep = std::chrono::milliseconds(requestMilliseconds);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "media/engine/AudioOutput.h"
 #include "media/engine/RenderMix.h"
-#include "media/engine/RenderThread.h"
+#include "media/engine/RenderThreadOutput.h"
 
 #include <atomic>
 #include <chrono>
@@ -34,17 +33,13 @@ namespace quavero::media {
 // for data arrive on the client library's own thread, whose callback only wakes the render
 // thread; its underflow callback only counts. Stream calls run under the library's lock, which
 // is never held while a source renders (a source's lock is taken before it, by position queries).
-class PulseAudioOutput : public AudioOutput {
+class PulseAudioOutput : public RenderThreadOutput {
 public:
     // Connects to the server that the environment names (PULSE_SERVER, or the user's own);
     // nullptr and the reason in failure when none answers. No server is started for us.
     static std::shared_ptr<PulseAudioOutput> open(int sampleRate, std::string& failure);
     ~PulseAudioOutput() override;
 
-    int sampleRate() const override { return sampleRate_; }
-    void attach(std::shared_ptr<RenderSource> source) override;
-    void detach(const RenderSource& source) override;
-    void runOnRenderSide(std::function<void()> change, Wait wait) override;
     std::int64_t producedFrameIndex() const override QUAVERO_REQUIRES(renderSide) {
         return mix_.nextFrameIndex();
     }
@@ -52,7 +47,6 @@ public:
     void playNextFramesAtOnce() override QUAVERO_REQUIRES(renderSide);
     std::int64_t playedFrameIndex() const override;
     std::int64_t underrunCount() const override { return underruns_.load(); }
-    void waitUntilQuiet(std::chrono::milliseconds bound) override;
     bool lost() const override;
 
     // Whether the stream is corked now; for tests and diagnostics.
@@ -97,7 +91,7 @@ private:
     static void rewriteChecked(pa_stream* stream, int success, void* self);
 
     // Render side.
-    std::optional<std::chrono::nanoseconds> step() QUAVERO_REQUIRES(renderSide);
+    std::optional<std::chrono::nanoseconds> step() override QUAVERO_REQUIRES(renderSide);
     // Renders the mix; with ForChanges::stop, a change that waits stops it early.
     enum class ForChanges { stop, goOn };
     RenderMix::Rendered renderInto(float* out, int frames, ForChanges forChanges)
@@ -126,14 +120,11 @@ private:
     void writeAt(std::int64_t at, const float* frames, int count);
     void remember(std::int64_t at, std::int64_t firstIndex, int count);
 
-    const int sampleRate_;
     const std::int64_t bufferFrames_;
     pa_threaded_mainloop* mainloop_;
     pa_context* context_;
     pa_stream* stream_;
-    RenderThread thread_;
 
-    RenderMix mix_ QUAVERO_GUARDED_BY(renderSide);
     // Holds a whole buffer, so that one rewrite is one render.
     std::vector<float> block_ QUAVERO_GUARDED_BY(renderSide);
     // A start at once writes over what the server holds from there on.

@@ -15,59 +15,9 @@ constexpr std::chrono::milliseconds deviceRetry(500);
 } // namespace
 
 ThreadedAudioOutput::ThreadedAudioOutput(Device device)
-    : sampleRate_(device.sampleRate), consumerFrames_(device.framesPerConsume), ring_(ringFrames),
-      mix_({.sampleRate = device.sampleRate, .historyFrames = 0}),
+    : RenderThreadOutput({.sampleRate = device.sampleRate, .historyFrames = 0}),
+      consumerFrames_(device.framesPerConsume), ring_(ringFrames),
       block_(static_cast<std::size_t>(renderStepFrames) * 2) {}
-
-ThreadedAudioOutput::~ThreadedAudioOutput() {
-    stopRendering();
-    // The render thread has ended: this thread is the render side now.
-    assertOnRenderSide();
-    mix_.clear();
-}
-
-void ThreadedAudioOutput::startRendering() {
-    thread_.start(
-        [this] {
-            assertOnRenderSide();
-            return step();
-        },
-        [this](const std::function<void()>& change) {
-            assertOnRenderSide();
-            runWithinRenderBoundary(mix_.attached(), change);
-        });
-}
-
-void ThreadedAudioOutput::stopRendering() {
-    thread_.stop();
-}
-
-void ThreadedAudioOutput::attach(std::shared_ptr<RenderSource> source) {
-    runOnRenderSide(
-        [this, source = std::move(source)]() mutable {
-            assertOnRenderSide();
-            mix_.attach(std::move(source),
-                        [this]() QUAVERO_REQUIRES(renderSide) { fadeOutQueuedSound(); });
-        },
-        Wait::untilApplied);
-}
-
-void ThreadedAudioOutput::detach(const RenderSource& source) {
-    runOnRenderSide(
-        [this, &source] {
-            assertOnRenderSide();
-            mix_.detach(source, [this]() QUAVERO_REQUIRES(renderSide) { fadeOutQueuedSound(); });
-        },
-        Wait::untilApplied);
-}
-
-void ThreadedAudioOutput::runOnRenderSide(std::function<void()> change, Wait wait) {
-    thread_.send(std::move(change), wait == Wait::untilApplied);
-}
-
-void ThreadedAudioOutput::waitUntilQuiet(std::chrono::milliseconds bound) {
-    thread_.waitUntilQuiet(bound);
-}
 
 void ThreadedAudioOutput::fadeOutQueuedSound() {
     // First, so that the callback does not count the faded ring as an underrun.
@@ -93,10 +43,10 @@ void ThreadedAudioOutput::fadeOutQueuedSound() {
 void ThreadedAudioOutput::fill() {
     // Waiting changes are let in within a step, and between steps: a Stop must not wait for a
     // step, let alone a full ring.
-    const auto changesWaiting = [this] { return thread_.changesWaiting(); };
+    const auto interrupted = [this] { return changesWaiting(); };
     while (ring_.freeFrames() >= renderStepFrames) {
         const RenderMix::Rendered rendered =
-            mix_.render(StereoFrames(block_.data(), renderStepFrames), changesWaiting);
+            mix_.render(StereoFrames(block_.data(), renderStepFrames), interrupted);
         ring_.write(block_.data(), rendered.frames);
         if (rendered.interrupted) {
             sounding_ = true;
@@ -127,10 +77,10 @@ std::optional<std::chrono::nanoseconds> ThreadedAudioOutput::step() {
             pauseDevice();
             devicePaused_ = true;
         }
-        thread_.setQuiet(true);
+        setQuiet(true);
         return std::nullopt; // only a change has anything to do now
     }
-    thread_.setQuiet(false);
+    setQuiet(false);
     if (devicePaused_) {
         if (!resumeDevice()) {
             return deviceRetry;
@@ -161,7 +111,7 @@ void ThreadedAudioOutput::consume(float* out, int frames) {
     std::int64_t mark = wakeAt_.load();
     if (ring_.readIndex() >= mark &&
         wakeAt_.compare_exchange_strong(mark, RenderSource::noFrameAwaited)) {
-        thread_.wake();
+        wakeRenderThread();
     }
 }
 

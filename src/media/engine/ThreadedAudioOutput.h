@@ -1,10 +1,8 @@
 #pragma once
 
-#include "media/engine/AudioOutput.h"
 #include "media/engine/FrameRing.h"
-#include "media/engine/RenderMix.h"
 #include "media/engine/RenderSource.h"
-#include "media/engine/RenderThread.h"
+#include "media/engine/RenderThreadOutput.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,14 +20,8 @@ namespace quavero::media {
 // consumer only reads the ring and updates atomics; it wakes the render thread once the ring
 // has drained to the point the render thread asked for (refill, the end of a source, the end
 // of everything queued). The UI thread sends changes through the render thread.
-class ThreadedAudioOutput : public AudioOutput {
+class ThreadedAudioOutput : public RenderThreadOutput {
 public:
-    ~ThreadedAudioOutput() override;
-
-    int sampleRate() const override { return sampleRate_; }
-    void attach(std::shared_ptr<RenderSource> source) override;
-    void detach(const RenderSource& source) override;
-    void runOnRenderSide(std::function<void()> change, Wait wait) override;
     // The mix's next index: all it renders goes into the ring at once.
     std::int64_t producedFrameIndex() const override QUAVERO_REQUIRES(renderSide) {
         return ring_.writeIndex();
@@ -39,7 +31,6 @@ public:
     void playNextFramesAtOnce() override QUAVERO_REQUIRES(renderSide) {}
     std::int64_t playedFrameIndex() const override { return ring_.readIndex(); }
     std::int64_t underrunCount() const override { return underruns_.load(); }
-    void waitUntilQuiet(std::chrono::milliseconds bound) override;
 
     // About 186 ms at 44.1 kHz: enough to ride over a sample load or a seek's chase on the
     // render thread. It is refilled in steps of a quarter, when half of it is left.
@@ -55,10 +46,6 @@ protected:
     };
     explicit ThreadedAudioOutput(Device device);
 
-    // The subclass calls these from its own constructor and destructor.
-    void startRendering();
-    void stopRendering();
-
     // Consumer side, real-time safe: copies what the ring holds and fills the rest with silence.
     void consume(float* out, int frames);
 
@@ -68,16 +55,13 @@ protected:
     virtual bool resumeDevice() QUAVERO_REQUIRES(renderSide) = 0;
 
 private:
-    std::optional<std::chrono::nanoseconds> step() QUAVERO_REQUIRES(renderSide);
+    std::optional<std::chrono::nanoseconds> step() override QUAVERO_REQUIRES(renderSide);
     void fill() QUAVERO_REQUIRES(renderSide);
 
-    const int sampleRate_;
     const int consumerFrames_;
     FrameRing ring_;
-    RenderThread thread_;
 
     // Render side.
-    RenderMix mix_ QUAVERO_GUARDED_BY(renderSide);
     std::vector<float> block_ QUAVERO_GUARDED_BY(renderSide);
     // The mix gave all that was asked of it last time.
     bool sounding_ QUAVERO_GUARDED_BY(renderSide) = false;
