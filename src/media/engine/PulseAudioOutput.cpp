@@ -287,7 +287,11 @@ std::int64_t PulseAudioOutput::rewritePoint() {
         std::this_thread::sleep_for(std::chrono::microseconds(info->sink_usec + 200));
         pa_threaded_mainloop_lock(mainloop_);
         updateTimingNow();
+        // The server may have gone meanwhile, and its timing with it.
         info = pa_stream_get_timing_info(stream_);
+        if (info == nullptr || info->read_index_corrupt) {
+            return serverEnd_;
+        }
     }
     return std::max(info->read_index / frameBytes +
                         static_cast<std::int64_t>(rewriteMarginMicroseconds) * sampleRate() /
