@@ -182,6 +182,14 @@ bool eventually(const std::function<bool()>& condition) {
     return true;
 }
 
+// Whether the source comes to fill the ring, within eventually's bound; from then on it streams.
+bool ringFilled(const NullAudioOutput& output) {
+    return eventually([&] {
+        return output.producedFrameIndex() - output.playedFrameIndex() >=
+               ThreadedAudioOutput::ringFrames - ThreadedAudioOutput::renderStepFrames;
+    });
+}
+
 TEST(AudioOutputTest, UnderrunsAreCountedOnlyWhileASourceStreams) {
     auto output = std::make_shared<NullAudioOutput>(rate);
     std::this_thread::sleep_for(100ms);
@@ -191,10 +199,7 @@ TEST(AudioOutputTest, UnderrunsAreCountedOnlyWhileASourceStreams) {
     PlaybackDevice device(output, source);
     device.play(1, AutoRewindMode::on);
     // Once the source has filled the ring it streams.
-    ASSERT_TRUE(eventually([&] {
-        return output->producedFrameIndex() - output->playedFrameIndex() >=
-               ThreadedAudioOutput::ringFrames - ThreadedAudioOutput::renderStepFrames;
-    }));
+    ASSERT_TRUE(ringFilled(*output));
     const std::int64_t before = output->underrunCount();
     // The render side stalls; the callback drains the ring and finds it short.
     source->trouble = TroubledSource::Trouble::renderStalls;
@@ -219,10 +224,7 @@ TEST(AudioOutputTest, AChangeSentDuringAStepWaitsForOnePieceOfItOnly) {
     PlaybackDevice device(output, source);
     device.play(1, AutoRewindMode::on);
     // With the ring full, the next render is the first piece of a step.
-    ASSERT_TRUE(eventually([&] {
-        return output->producedFrameIndex() - output->playedFrameIndex() >=
-               ThreadedAudioOutput::ringFrames - ThreadedAudioOutput::renderStepFrames;
-    }));
+    ASSERT_TRUE(ringFilled(*output));
     source->trouble = TroubledSource::Trouble::renderStalls;
     ASSERT_TRUE(eventually([&] { return source->stalled.load(); }));
     std::atomic<std::int64_t> renderedWhenApplied{-1};

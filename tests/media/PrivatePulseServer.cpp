@@ -140,4 +140,20 @@ QString PrivatePulseServer::sinkInputs() {
     return QString::fromUtf8(pactl.readAllStandardOutput());
 }
 
+void PrivatePulseServerTest::SetUp() {
+    if (const std::string missing = PrivatePulseServer::missingTool(); !missing.empty()) {
+        GTEST_SKIP() << missing << " is not installed (pulseaudio, pulseaudio-utils)";
+    }
+    ASSERT_TRUE(folder.isValid());
+    server = std::make_unique<PrivatePulseServer>(folder.path());
+    std::string failure;
+    ASSERT_TRUE(server->start(failure)) << failure;
+    ::setenv("PULSE_SERVER", server->address().c_str(), 1);
+}
+
+void PrivatePulseServerTest::TearDown() {
+    ::unsetenv("PULSE_SERVER");
+    server.reset();
+}
+
 } // namespace mediatest

@@ -2,7 +2,10 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
+#include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,18 @@ private:
     QString socket_;
     QProcess server_;
     QProcess recorder_;
+};
+
+// A test with a server of its own, named by PULSE_SERVER for the test's time. Skipped where the
+// tools are missing; a subclass's SetUp calls this one first and returns if it skipped or failed.
+class PrivatePulseServerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // After the subclass has let go of what played on the server.
+    void TearDown() override;
+
+    QTemporaryDir folder;
+    std::unique_ptr<PrivatePulseServer> server;
 };
 
 // Lets the event loop run until the condition holds or 20 s have passed. The bound only keeps a

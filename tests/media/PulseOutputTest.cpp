@@ -39,17 +39,14 @@ Step largestStep(const std::vector<float>& samples) {
     return largest;
 }
 
-class PulseOutputTest : public ::testing::Test {
+class PulseOutputTest : public PrivatePulseServerTest {
 public:
     void SetUp() override {
-        if (const std::string missing = PrivatePulseServer::missingTool(); !missing.empty()) {
-            GTEST_SKIP() << missing << " is not installed (pulseaudio, pulseaudio-utils)";
+        PrivatePulseServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(folder.isValid());
-        server = std::make_unique<PrivatePulseServer>(folder.path());
         std::string failure;
-        ASSERT_TRUE(server->start(failure)) << failure;
-        ::setenv("PULSE_SERVER", server->address().c_str(), 1);
         output = PulseAudioOutput::open(rate, failure);
         ASSERT_NE(output, nullptr) << failure;
         player = std::make_unique<TMediaPlayer>(nullptr, output);
@@ -59,8 +56,7 @@ public:
     void TearDown() override {
         player.reset();
         output.reset();
-        ::unsetenv("PULSE_SERVER");
-        server.reset();
+        PrivatePulseServerTest::TearDown();
     }
 
     // Records the null sink's monitor from now on; once the server delivers, the test goes on.
@@ -85,8 +81,6 @@ public:
         return file;
     }
 
-    QTemporaryDir folder;
-    std::unique_ptr<PrivatePulseServer> server;
     std::shared_ptr<PulseAudioOutput> output;
     std::unique_ptr<TMediaPlayer> player;
     std::vector<TMPNotifyValues> notices;

@@ -19,17 +19,13 @@ namespace {
 
 constexpr int rate = 44100;
 
-class ServerRestartTest : public ::testing::Test {
+class ServerRestartTest : public PrivatePulseServerTest {
 public:
     void SetUp() override {
-        if (const std::string missing = PrivatePulseServer::missingTool(); !missing.empty()) {
-            GTEST_SKIP() << missing << " is not installed (pulseaudio, pulseaudio-utils)";
+        PrivatePulseServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(folder.isValid());
-        server = std::make_unique<PrivatePulseServer>(folder.path());
-        std::string failure;
-        ASSERT_TRUE(server->start(failure)) << failure;
-        ::setenv("PULSE_SERVER", server->address().c_str(), 1);
         // Where no server answers, SDL must not find another way to a device of this machine.
         ::setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
         player = std::make_unique<TMediaPlayer>();
@@ -38,9 +34,8 @@ public:
 
     void TearDown() override {
         player.reset();
-        server.reset();
-        ::unsetenv("PULSE_SERVER");
         ::unsetenv("SDL_AUDIODRIVER");
+        PrivatePulseServerTest::TearDown();
     }
 
     QString tone(const QString& name, double frequency, int seconds) {
@@ -70,8 +65,6 @@ public:
         ASSERT_TRUE(eventually([&] { return player->output().lost(); }));
     }
 
-    QTemporaryDir folder;
-    std::unique_ptr<PrivatePulseServer> server;
     std::unique_ptr<TMediaPlayer> player;
     std::vector<TMPNotifyValues> notices;
     std::weak_ptr<quavero::media::AudioOutput> firstOutput;
