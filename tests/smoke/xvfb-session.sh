@@ -7,7 +7,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/test-session.sh"
 # parallel runs cannot take the same one. It takes the lowest number without a lock file, though,
 # and gives up where a server whose lock file is gone still holds that number; then a number of
 # our own choosing, with neither lock nor socket, is tried instead. Either way the display must
-# show this server's own screen size before the test goes on.
+# show this server's own screen size before the test goes on. -noreset: by default the server
+# resets when its last client leaves (the check below is one), and a client that connects during
+# the reset can be turned away.
 our_screen() {
     # grep reads to the end: with pipefail, one that stops early fails the pipe with SIGPIPE.
     xdpyinfo -display ":$1" 2>/dev/null | grep 'dimensions: *1024x768 ' >/dev/null
@@ -15,10 +17,10 @@ our_screen() {
 start_server() { # [DISPLAY_NUMBER]
     : >"$work/display"
     if [ $# -eq 0 ]; then
-        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
             >"$work/xvfb.log" 2>&1 &
     else
-        Xvfb ":$1" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        Xvfb ":$1" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     fi
     server=$!
     display=

@@ -13,14 +13,25 @@ export XDG_CACHE_HOME="$work/cache"
 
 manager=
 trap '[ -n "$manager" ] && kill "$manager" 2>/dev/null; end_session' EXIT
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-manager=$!
-for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
+# A manager that could not take the display ends at once; it is started again a few times, and
+# what the server said is shown if it never comes up.
+managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null; }
+for _ in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    manager=$!
+    for _ in $(seq 1 100); do
+        managed && break
+        kill -0 "$manager" 2>/dev/null || break
+        sleep 0.05
+    done
+    managed && break
+    kill "$manager" 2>/dev/null
+    wait "$manager" 2>/dev/null
+    manager=
+    sleep 0.2
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    fail "openbox did not start: $(cat "$work/openbox.log")"
+managed || fail "openbox did not start: $(cat "$work/openbox.log")
+the X server ($(kill -0 "$server" 2>/dev/null && echo running || echo gone)) said: $(cat "$work/xvfb.log")"
 
 # What the window manager lets the user do with a window, as it announces it.
 allowed() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null; }
