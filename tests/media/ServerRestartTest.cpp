@@ -1,7 +1,7 @@
 // A player on the default output whose sound server goes away while it plays and comes back on
 // the same socket, as a desktop's sound server restarts: the next Play or Open is heard on the
-// new server, without restarting the player. Skipped where the server or its tools are not
-// installed.
+// new server, without restarting the player, also where it was played while none answered. Skipped
+// where the server or its tools are not installed.
 #include "MediaTestSupport.h"
 #include "PrivatePulseServer.h"
 #include "media/engine/AudioOutput.h"
@@ -76,6 +76,9 @@ struct ResumeCase {
     const char* name;
     Resume resume;
     double heardFrequency;
+    // Stop and Play while no server answers (the output that stands in is not lost), before
+    // the server comes back.
+    bool playedWhileDown = false;
 };
 
 void PrintTo(const ResumeCase& resume, std::ostream* out) {
@@ -86,11 +89,18 @@ class ServerRestartResumeTest : public ServerRestartTest,
                                 public ::testing::WithParamInterface<ResumeCase> {};
 
 // After the restart, a Stop and Play of the same file goes on where it stopped, and a newly
-// opened file plays; both are heard on the new server, and the lost output is let go.
+// opened file plays; both are heard on the new server, and the lost output is let go. So also
+// where the player was played meanwhile, while no server answered.
 TEST_P(ServerRestartResumeTest, TheNextPlayIsHeardOnTheNewServer) {
     const ResumeCase& resume = GetParam();
     playWhileTheServerGoesAway(tone("first.wav", 100, 8));
     ASSERT_FALSE(HasFatalFailure());
+    if (resume.playedWhileDown) {
+        player->Stop();
+        player->Play();
+        ASSERT_FALSE(player->output().lost());
+        pauseFor(200);
+    }
     std::string failure;
     ASSERT_TRUE(server->start(failure)) << failure;
     ASSERT_TRUE(server->startRecording());
@@ -124,7 +134,11 @@ TEST_P(ServerRestartResumeTest, TheNextPlayIsHeardOnTheNewServer) {
 
 INSTANTIATE_TEST_SUITE_P(Resumes, ServerRestartResumeTest,
                          ::testing::Values(ResumeCase{"StopThenPlay", Resume::stopThenPlay, 100},
-                                           ResumeCase{"OpenThenPlay", Resume::openThenPlay, 150}),
+                                           ResumeCase{"OpenThenPlay", Resume::openThenPlay, 150},
+                                           ResumeCase{"PlayedWhileDownThenStopThenPlay",
+                                                      Resume::stopThenPlay, 100, true},
+                                           ResumeCase{"PlayedWhileDownThenOpenThenPlay",
+                                                      Resume::openThenPlay, 150, true}),
                          [](const ::testing::TestParamInfo<ResumeCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -104,7 +104,7 @@ void TMediaPlayer::Open() {
     if (fileName_.isEmpty()) {
         fail(DeviceTexts::noFileName());
     }
-    if (defaultOutput_ && output_ && output_->lost()) {
+    if (outputSuperseded()) {
         output_.reset();
     }
     std::string ignoredBank;
@@ -154,19 +154,23 @@ std::unique_ptr<PlaybackDevice> TMediaPlayer::openDevice(const QString& fileName
     return std::make_unique<PlaybackDevice>(output_, std::move(source));
 }
 
-void TMediaPlayer::moveToNewOutputIfLost() {
-    if (!defaultOutput_ || !output_ || !output_->lost()) {
+bool TMediaPlayer::outputSuperseded() const {
+    return defaultOutput_ && output_ && (output_->lost() || output_ != defaultAudioOutput());
+}
+
+void TMediaPlayer::moveToNewOutputIfSuperseded() {
+    if (!device_ || !outputSuperseded()) {
         return;
     }
     const std::int64_t position = device_->positionFrames();
-    const int lostRate = device_->sampleRate();
-    std::shared_ptr<AudioOutput> lostOutput = std::move(output_);
+    const int oldRate = device_->sampleRate();
+    std::shared_ptr<AudioOutput> oldOutput = std::move(output_);
     try {
         std::string ignoredBank; // said when the file was opened
         // The file that is open, whatever FileName says since.
         std::unique_ptr<PlaybackDevice> moved = openDevice(openFileName_, ignoredBank);
         const std::int64_t frame =
-            std::min(position * moved->sampleRate() / lostRate, moved->lengthFrames());
+            std::min(position * moved->sampleRate() / oldRate, moved->lengthFrames());
         if (frame > 0) {
             moved->seek(frame);
         }
@@ -174,7 +178,7 @@ void TMediaPlayer::moveToNewOutputIfLost() {
     } catch (const EMCIDeviceError& error) {
         // The file went away or changed meanwhile: it plays on silently, as before.
         std::fprintf(stderr, "quavero: %s\n", error.what());
-        output_ = std::move(lostOutput);
+        output_ = std::move(oldOutput);
     }
 }
 
@@ -224,7 +228,7 @@ void TMediaPlayer::Play() {
     requireOpen();
     // A Play while playing supersedes the previous one: its notice comes as aborted.
     abortPendingNotice();
-    moveToNewOutputIfLost();
+    moveToNewOutputIfSuperseded();
     pendingPlayId_ = ++lastPlayId_;
     device_->play(pendingPlayId_, autoRewind_ ? AutoRewindMode::on : AutoRewindMode::off);
 }

@@ -106,8 +106,11 @@ private:
     // Opens the file on output_; raises EMCIDeviceError as Open does.
     std::unique_ptr<quavero::media::PlaybackDevice> openDevice(const QString& fileName,
                                                                std::string& ignoredBank);
-    // Where the default output is lost, moves the open file to a new one, at the same position.
-    void moveToNewOutputIfLost();
+    // Whether this player is on the default output and that is now another: lost, or a stand-in
+    // for a sound server that answers now.
+    bool outputSuperseded() const;
+    // Where the output is superseded, moves the open file to the new one, at the same position.
+    void moveToNewOutputIfSuperseded();
     void postNotice(TMPNotifyValues value);
     void abortPendingNotice();
     void playbackEnded(std::uint64_t playId, quavero::media::PlaybackOutcome outcome);

@@ -15,6 +15,10 @@ namespace quavero::media {
 namespace {
 std::mutex outputMutex;
 std::shared_ptr<AudioOutput> output;
+// The output stands in for the sound server, which did not answer when it was made: every later
+// call asks the server again, so a server that starts (or comes back) after the player is heard
+// from the next Open or Play on, as after a restart it noticed.
+bool standsInForServer = false;
 
 // SDL_AUDIODRIVER set to one of SDL's other drivers (disk, alsa, dummy ...) asks for SDL.
 bool sdlDriverChosen() {
@@ -26,13 +30,22 @@ bool sdlDriverChosen() {
 
 std::shared_ptr<AudioOutput> defaultAudioOutput() {
     std::lock_guard lock(outputMutex);
+    std::string failure;
+    if (output && standsInForServer) {
+        if (std::shared_ptr<AudioOutput> server =
+                PulseAudioOutput::open(preferredSampleRate, failure)) {
+            output = std::move(server); // the players on the stand-in keep it until they ask
+            standsInForServer = false;
+        }
+    }
     // A lost output is let go here; the players still on it keep it until they ask again.
     if (!output || output->lost()) {
         output.reset();
-        std::string failure;
-        if (!sdlDriverChosen()) {
+        const bool serverWanted = !sdlDriverChosen();
+        if (serverWanted) {
             output = PulseAudioOutput::open(preferredSampleRate, failure);
         }
+        standsInForServer = serverWanted && !output;
         if (!output) {
             failure.clear();
             output = SdlAudioOutput::open(preferredSampleRate, failure);
