@@ -1,6 +1,8 @@
 #include "media/engine/SdlAudioOutput.h"
 
-#include <SDL.h>
+#include "media/engine/SdlFunctions.h"
+#include "media/engine/SdlLibrary.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -21,10 +23,20 @@ SDL_AudioSpec wantedSpec(int sampleRate, SDL_AudioCallback callback, void* targe
 
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(int preferredSampleRate,
                                                      std::string& failure) {
+    return open(preferredSampleRate, failure, SdlLibrary::instance());
+}
+
+std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(int preferredSampleRate, std::string& failure,
+                                                     const SdlLibrary& library) {
+    if (!library.loaded()) {
+        failure = "SDL: " + library.failure();
+        return nullptr;
+    }
+    const SdlFunctions& sdl = library.functions();
     // SDL would otherwise install its own SIGINT/SIGTERM handlers and swallow them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        failure = SDL_GetError();
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        failure = sdl.SDL_GetError();
         return nullptr;
     }
     auto target = std::make_unique<CallbackTarget>();
@@ -33,19 +45,21 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(int preferredSampleRate,
     // The ring holds float stereo; SDL converts if the device wants otherwise. Only the rate
     // may change, and the synthesizer and the resampler follow it.
     const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        sdl.SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
-        failure = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        failure = sdl.SDL_GetError();
+        sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     // Nothing plays yet: the device is opened again when something does.
-    SDL_CloseAudioDevice(device);
-    return std::unique_ptr<SdlAudioOutput>(new SdlAudioOutput(obtained.freq, std::move(target)));
+    sdl.SDL_CloseAudioDevice(device);
+    return std::unique_ptr<SdlAudioOutput>(
+        new SdlAudioOutput(sdl, obtained.freq, std::move(target)));
 }
 
-SdlAudioOutput::SdlAudioOutput(int sampleRate, std::unique_ptr<CallbackTarget> target)
-    : ThreadedAudioOutput({.sampleRate = sampleRate, .framesPerConsume = periodFrames}),
+SdlAudioOutput::SdlAudioOutput(const SdlFunctions& sdl, int sampleRate,
+                               std::unique_ptr<CallbackTarget> target)
+    : ThreadedAudioOutput({.sampleRate = sampleRate, .framesPerConsume = periodFrames}), sdl_(sdl),
       target_(std::move(target)) {
     target_->output.store(this, std::memory_order_release);
     startRendering();
@@ -54,30 +68,30 @@ SdlAudioOutput::SdlAudioOutput(int sampleRate, std::unique_ptr<CallbackTarget> t
 SdlAudioOutput::~SdlAudioOutput() {
     stopRendering();
     if (device_ != 0) {
-        SDL_CloseAudioDevice(device_); // the callback has stopped when this returns
+        sdl_.SDL_CloseAudioDevice(device_); // the callback has stopped when this returns
     }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlAudioOutput::pauseDevice() {
-    SDL_CloseAudioDevice(device_);
+    sdl_.SDL_CloseAudioDevice(device_);
     device_ = 0;
 }
 
 bool SdlAudioOutput::resumeDevice() {
     SDL_AudioSpec wanted = wantedSpec(sampleRate(), &SdlAudioOutput::callback, target_.get());
     // The output's rate is fixed: should the device now want another, SDL converts.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    device_ = sdl_.SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
         if (!failureSaid_) {
             std::fprintf(stderr, "quavero: звуковое устройство не открывается снова (%s)\n",
-                         SDL_GetError());
+                         sdl_.SDL_GetError());
             failureSaid_ = true;
         }
         return false;
     }
     failureSaid_ = false;
-    SDL_PauseAudioDevice(device_, 0);
+    sdl_.SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 

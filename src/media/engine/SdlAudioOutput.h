@@ -9,6 +9,9 @@
 
 namespace quavero::media {
 
+class SdlLibrary;
+struct SdlFunctions;
+
 // Plays through SDL's audio, on whichever driver SDL picks (SDL_AUDIODRIVER is honoured, so
 // SDL's disk driver can record exactly what is played). The SDL callback only copies from the
 // ring. SDL keeps its device running (feeding silence) even when paused, so the device is
@@ -20,8 +23,10 @@ namespace quavero::media {
 class SdlAudioOutput : public ThreadedAudioOutput {
 public:
     // Opens the default sound device once to learn its rate; nullptr and the reason in failure
-    // when none can be opened.
+    // when none can be opened, or when SDL itself cannot be loaded (a test gives a library).
     static std::unique_ptr<SdlAudioOutput> open(int preferredSampleRate, std::string& failure);
+    static std::unique_ptr<SdlAudioOutput> open(int preferredSampleRate, std::string& failure,
+                                                const SdlLibrary& library);
     ~SdlAudioOutput() override;
 
     // Frames per callback: about 23 ms at 44.1 kHz. This is the fallback where no sound server
@@ -37,11 +42,12 @@ private:
         std::atomic<SdlAudioOutput*> output{nullptr};
     };
 
-    SdlAudioOutput(int sampleRate, std::unique_ptr<CallbackTarget> target);
+    SdlAudioOutput(const SdlFunctions& sdl, int sampleRate, std::unique_ptr<CallbackTarget> target);
     static void callback(void* userData, std::uint8_t* stream, int length);
     void pauseDevice() override;
     bool resumeDevice() override;
 
+    const SdlFunctions& sdl_;
     std::uint32_t device_ = 0; // 0 while closed
     std::unique_ptr<CallbackTarget> target_;
     bool failureSaid_ = false;
