@@ -1,6 +1,6 @@
 // The real player run with exact argv bytes: every parameter reaches the playlist, none is
-// taken by Qt, names that are not UTF-8 and file URIs open, and a start without a display ends
-// with a message instead of an abort.
+// taken by Qt, names that are not UTF-8 and file URIs open, a start without a display ends with
+// a message instead of an abort, and a start maps no library that only playing needs.
 #include "ChildProcess.h"
 #include "SoundFiles.h"
 
@@ -152,6 +152,18 @@ TEST_F(ProgramStart, ADisplayThatCannotBeOpenedEndsWithAFailureStatusNotAnAbort)
     EXPECT_EQ(child.exitCode, 1);
     EXPECT_TRUE(child.standardError.contains("DISPLAY=\":64999\""))
         << child.standardError.constData();
+}
+
+TEST_F(ProgramStart, TheStartMapsNeitherTheSynthesizerNorSdl) {
+    // The dynamic loader lists every library the program maps as it starts, and runs nothing.
+    // FluidSynth and SDL, with all they pull in, wait until a MIDI file or SDL's output needs
+    // them.
+    const ChildProcess child = runPlayer({}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+    ASSERT_EQ(child.outcome, ChildProcess::Outcome::Exited) << child.outcomeText();
+    const QByteArray& mapped = child.standardOutput;
+    EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << mapped.constData();
+    EXPECT_FALSE(mapped.contains("libfluidsynth")) << mapped.constData();
+    EXPECT_FALSE(mapped.contains("libSDL2")) << mapped.constData();
 }
 
 } // namespace

@@ -16,8 +16,9 @@ namespace DeviceTexts = quavero::media::DeviceTexts;
 using Reason = OpenFailure::Reason;
 
 // Latin words a Russian text may hold: names of formats, packages and libraries.
-const QStringList names{"MIDI",  "RIFF",      "WAV", "SoundFont", "General", "Debian", "libsndfile",
-                        "fluid", "soundfont", "gm",  "mid",       "rmi",     "wav"};
+const QStringList names{"MIDI",   "RIFF",       "WAV",   "SoundFont",  "General",
+                        "Debian", "libsndfile", "fluid", "soundfont",  "gm",
+                        "mid",    "rmi",        "wav",   "FluidSynth", "libfluidsynth"};
 
 // The Latin words of a text that are neither such names nor part of the particulars given.
 QStringList englishWords(QString text, const QStringList& particulars) {
@@ -65,6 +66,11 @@ TEST(DeviceTexts, EveryReasonIsToldInRussianWithItsParticulars) {
          "/fonts/broken.sf2",
          0,
          {"«/fonts/broken.sf2»", "fluid-soundfont-gm"}},
+        {Reason::synthesizerUnavailable,
+         "libfluidsynth.so.3: cannot open shared object file: No such file or directory",
+         0,
+         {"libfluidsynth.so.3: cannot open shared object file: No such file or directory",
+          "libfluidsynth3"}},
     };
     for (const auto& row : rows) {
         const QString text =

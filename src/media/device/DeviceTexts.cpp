@@ -2,6 +2,7 @@
 
 #include "base/SystemErrorText.h"
 #include "media/engine/OpenFailure.h"
+#include "media/synth/FluidSynthLibrary.h"
 #include "media/synth/SoundFontLocator.h"
 
 #include <QDir>
@@ -102,6 +103,11 @@ QString DeviceTexts::openFailure(const OpenFailure& failure, const QString& path
         return QStringLiteral("Не удалось загрузить SoundFont %1, чтобы проиграть %2. Выберите "
                               "другой в настройках или установите пакет Debian %3.")
             .arg(quoted(QFile::decodeName(failure.detail().c_str())), name, package);
+    case Reason::synthesizerUnavailable:
+        return QStringLiteral("Устройство MIDI не открывается, чтобы проиграть %1: библиотека "
+                              "синтезатора FluidSynth не загружается (%2). Установите пакет "
+                              "Debian %3.")
+            .arg(name, detail, QString::fromLatin1(synthesizerPackage));
     }
     return unknownError();
 }

@@ -34,6 +34,8 @@ public:
         midiNoTracks,  // a header but no track
         noSoundFont,
         soundFontUnloadable, // detail: the SoundFont's path
+        // The synthesizer's library cannot be loaded; detail: the dynamic loader's words.
+        synthesizerUnavailable,
     };
 
     explicit OpenFailure(Reason reason, std::string detail = {}, std::int64_t amount = 0);

@@ -1,11 +1,11 @@
 #include "media/synth/EmbeddedBank.h"
 
+#include "media/synth/FluidSynthLibrary.h"
 #include "media/synth/SoundFontBytes.h"
 #include "media/synth/SoundFontImage.h"
 #include "media/synth/SynthSoundFont.h"
 #include "media/synth/Synthesizer.h"
 
-#include <fluidsynth.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <variant>
@@ -34,12 +34,12 @@ int memoryFileOf(const std::uint8_t* bytes, std::size_t size) {
 
 // Whether FluidSynth's loaders read the bank at path: a load into a synthesizer of its own.
 bool fluidSynthReads(const std::string& path) {
-    fluid_settings_t* settings = new_fluid_settings();
-    fluid_synth_t* synth = new_fluid_synth(settings);
+    fluid_settings_t* settings = fluidsynth().new_fluid_settings();
+    fluid_synth_t* synth = fluidsynth().new_fluid_synth(settings);
     const bool read =
-        synth != nullptr && fluid_synth_sfload(synth, path.c_str(), 0) != FLUID_FAILED;
-    delete_fluid_synth(synth);
-    delete_fluid_settings(settings);
+        synth != nullptr && fluidsynth().fluid_synth_sfload(synth, path.c_str(), 0) != FLUID_FAILED;
+    fluidsynth().delete_fluid_synth(synth);
+    fluidsynth().delete_fluid_settings(settings);
     return read;
 }
 

@@ -6,6 +6,7 @@
 #include "media/midi/MidiSequence.h"
 #include "media/midi/RiffMidiBank.h"
 #include "media/synth/EmbeddedBank.h"
+#include "media/synth/FluidSynthLibrary.h"
 #include "media/synth/SamplePrefetch.h"
 #include "media/synth/SoundFontLibrary.h"
 #include "media/synth/SoundFontLocator.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fluidsynth.h>
 #include <variant>
 #include <vector>
 
@@ -56,6 +56,10 @@ std::shared_ptr<MidiSource> MidiSource::open(AudioOutput& output, const std::fil
     if (auto* error = std::get_if<midi::ParseError>(&parsed)) {
         throw OpenFailure(reasonOf(error->kind), error->message,
                           static_cast<std::int64_t>(error->byteOffset));
+    }
+    // Loaded here at the latest, usually while the process started.
+    if (const FluidSynthLibrary& library = FluidSynthLibrary::instance(); !library.loaded()) {
+        throw OpenFailure(Reason::synthesizerUnavailable, library.failure());
     }
     const std::string soundFontPath = locateSoundFont();
     if (soundFontPath.empty()) {
@@ -164,31 +168,32 @@ void MidiSource::sendMessage(const midi::MidiMessage& message) {
     const int channel = message.status & 0x0F;
     switch (message.status & 0xF0) {
     case 0x80:
-        fluid_synth_noteoff(synth_, channel, message.data1);
+        fluidsynth().fluid_synth_noteoff(synth_, channel, message.data1);
         break;
     case 0x90:
-        fluid_synth_noteon(synth_, channel, message.data1, message.data2);
+        fluidsynth().fluid_synth_noteon(synth_, channel, message.data1, message.data2);
         break;
     case 0xA0:
-        fluid_synth_key_pressure(synth_, channel, message.data1, message.data2);
+        fluidsynth().fluid_synth_key_pressure(synth_, channel, message.data1, message.data2);
         break;
     case 0xB0:
-        fluid_synth_cc(synth_, channel, message.data1, message.data2);
+        fluidsynth().fluid_synth_cc(synth_, channel, message.data1, message.data2);
         break;
     case 0xC0:
-        fluid_synth_program_change(synth_, channel, message.data1);
+        fluidsynth().fluid_synth_program_change(synth_, channel, message.data1);
         break;
     case 0xD0:
-        fluid_synth_channel_pressure(synth_, channel, message.data1);
+        fluidsynth().fluid_synth_channel_pressure(synth_, channel, message.data1);
         break;
     case 0xE0:
-        fluid_synth_pitch_bend(synth_, channel, message.data1 | (message.data2 << 7));
+        fluidsynth().fluid_synth_pitch_bend(synth_, channel, message.data1 | (message.data2 << 7));
         break;
     case 0xF0: {
         const std::span<const std::uint8_t> payload = sequence_->sysexPayload(message);
         if (!payload.empty()) {
-            fluid_synth_sysex(synth_, reinterpret_cast<const char*>(payload.data()),
-                              static_cast<int>(payload.size()), nullptr, nullptr, nullptr, 0);
+            fluidsynth().fluid_synth_sysex(synth_, reinterpret_cast<const char*>(payload.data()),
+                                           static_cast<int>(payload.size()), nullptr, nullptr,
+                                           nullptr, 0);
         }
         break;
     }
@@ -213,7 +218,8 @@ void MidiSource::renderBlocks(int wanted) {
             std::min<std::int64_t>(blocks, (untilEvent + synthBlockFrames - 1) / synthBlockFrames));
     }
     const int frames = blocks * synthBlockFrames;
-    fluid_synth_write_float(synth_, frames, blocks_.data(), 0, 2, blocks_.data(), 1, 2);
+    fluidsynth().fluid_synth_write_float(synth_, frames, blocks_.data(), 0, 2, blocks_.data(), 1,
+                                         2);
     sounded_ = true;
     synthFrame_ += frames;
     blocksFrames_ = frames;
@@ -258,7 +264,7 @@ int MidiSource::renderTail(float* out, int frames) {
     }
     // How long a tail may ring, and its fade, are the engine's (PlaybackSource): here it ends
     // once no voice sounds and the limiter's delay holds only silence.
-    if (fluid_synth_get_active_voice_count(synth_) == 0 && limiter_.delayIsSilent()) {
+    if (fluidsynth().fluid_synth_get_active_voice_count(synth_) == 0 && limiter_.delayIsSilent()) {
         return 0;
     }
     produce(StereoFrames(out, frames));
@@ -271,7 +277,7 @@ void MidiSource::silence() {
     if (sounded_) {
         takeCleanSynthesizer();
     } else {
-        fluid_synth_system_reset(synth_);
+        fluidsynth().fluid_synth_system_reset(synth_);
     }
     limiter_.reset();
     blocksFrames_ = 0;

@@ -1,9 +1,9 @@
 #include "media/synth/SoundFontImage.h"
 
+#include "media/synth/FluidSynthLibrary.h"
 #include "media/synth/SoundFontBytes.h"
 
 #include <algorithm>
-#include <fluidsynth.h>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -252,13 +252,14 @@ std::vector<SoundFontImage::Modulator> importModulators(const std::vector<RawMod
         kept.resize(SoundFontImage::maximumModulators);
     }
     for (SoundFontImage::Modulator& m : kept) {
-        fluid_mod_t* made = new_fluid_mod();
-        fluid_mod_set_source1(made, m.source1, m.flags1);
-        fluid_mod_set_source2(made, m.source2, m.flags2);
-        fluid_mod_set_dest(made, m.destination);
-        fluid_mod_set_amount(made, m.amount);
-        m.fluid = std::shared_ptr<const fluid_mod_t>(
-            made, [](const fluid_mod_t* mod) { delete_fluid_mod(const_cast<fluid_mod_t*>(mod)); });
+        fluid_mod_t* made = fluidsynth().new_fluid_mod();
+        fluidsynth().fluid_mod_set_source1(made, m.source1, m.flags1);
+        fluidsynth().fluid_mod_set_source2(made, m.source2, m.flags2);
+        fluidsynth().fluid_mod_set_dest(made, m.destination);
+        fluidsynth().fluid_mod_set_amount(made, m.amount);
+        m.fluid = std::shared_ptr<const fluid_mod_t>(made, [](const fluid_mod_t* mod) {
+            fluidsynth().delete_fluid_mod(const_cast<fluid_mod_t*>(mod));
+        });
     }
     return kept;
 }
@@ -337,6 +338,11 @@ SoundFontImageReader::read() {
     }
     if (auto failure = readSamples()) {
         return *failure;
+    }
+    // The presets' modulators are FluidSynth's own objects: the library is needed from here on
+    // (the process may still be loading it on another thread).
+    if (const FluidSynthLibrary& library = FluidSynthLibrary::instance(); !library.loaded()) {
+        return SoundFontImage::Failure{.message = "FluidSynth: " + library.failure()};
     }
     if (auto failure = readPresets()) {
         return *failure;
@@ -633,7 +639,7 @@ void SoundFontImageReader::importGenerators(const std::vector<RawGenerator>& gen
     // FluidSynth 2.3.3 and later let a local zone without a range take its global zone's.
     static const bool inheritRange = [] {
         int major = 0, minor = 0, micro = 0;
-        fluid_version(&major, &minor, &micro);
+        fluidsynth().fluid_version(&major, &minor, &micro);
         return std::tuple(major, minor, micro) >= std::tuple(2, 3, 3);
     }();
     if (global != nullptr && inheritRange) {

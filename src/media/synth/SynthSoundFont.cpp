@@ -1,8 +1,8 @@
 #include "media/synth/SynthSoundFont.h"
 
+#include "media/synth/FluidSynthLibrary.h"
 #include "media/synth/SoundFontImage.h"
 
-#include <fluidsynth.h>
 #include <vector>
 
 namespace quavero::media {
@@ -27,11 +27,11 @@ public:
 
     ~Adapter() {
         for (fluid_preset_t* preset : presets_) {
-            delete_fluid_preset(preset);
+            fluidsynth().delete_fluid_preset(preset);
         }
         for (Sample& sample : samples_) {
             if (sample.fluid != nullptr) {
-                delete_fluid_sample(sample.fluid);
+                fluidsynth().delete_fluid_sample(sample.fluid);
             }
         }
     }
@@ -42,9 +42,9 @@ public:
         presets_.reserve(presets.size());
         for (std::size_t i = 0; i < presets.size(); ++i) {
             handles_.push_back({this, i});
-            fluid_preset_t* preset =
-                new_fluid_preset(owner, presetName, presetBank, presetProgram, noteOn, freePreset);
-            fluid_preset_set_data(preset, &handles_.back());
+            fluid_preset_t* preset = fluidsynth().new_fluid_preset(
+                owner, presetName, presetBank, presetProgram, noteOn, freePreset);
+            fluidsynth().fluid_preset_set_data(preset, &handles_.back());
             presets_.push_back(preset);
         }
         const auto& samples = image_->samples();
@@ -54,8 +54,8 @@ public:
             if (source.frameCount == 0) {
                 continue;
             }
-            fluid_sample_t* sample = new_fluid_sample();
-            fluid_sample_set_name(sample, source.name.c_str());
+            fluid_sample_t* sample = fluidsynth().new_fluid_sample();
+            fluidsynth().fluid_sample_set_name(sample, source.name.c_str());
             // The frames stay where the image has them: FluidSynth reads them in place.
             auto* frames = const_cast<short*>(image_->frames() + source.firstFrame);
             char* lowBytes =
@@ -63,12 +63,12 @@ public:
                     ? reinterpret_cast<char*>(const_cast<std::uint8_t*>(image_->lowBytes())) +
                           source.firstFrame
                     : nullptr;
-            fluid_sample_set_sound_data(sample, frames, lowBytes, source.frameCount,
-                                        source.sampleRate, 0);
-            fluid_sample_set_loop(sample, source.loopStart, source.loopEnd);
+            fluidsynth().fluid_sample_set_sound_data(sample, frames, lowBytes, source.frameCount,
+                                                     source.sampleRate, 0);
+            fluidsynth().fluid_sample_set_loop(sample, source.loopStart, source.loopEnd);
             // A root key beyond 127 is kept through the override generator at each voice.
-            fluid_sample_set_pitch(sample, source.rootKey <= 127 ? source.rootKey : 0,
-                                   source.fineTune);
+            fluidsynth().fluid_sample_set_pitch(sample, source.rootKey <= 127 ? source.rootKey : 0,
+                                                source.fineTune);
             samples_[i].fluid = sample;
         }
     }
@@ -132,11 +132,11 @@ public:
                 if (!sample.optimized) {
                     // How quiet the sample's loop is, so that released voices end as early as
                     // FluidSynth's own loader lets them.
-                    fluid_voice_optimize_sample(sample.fluid);
+                    fluidsynth().fluid_voice_optimize_sample(sample.fluid);
                     sample.optimized = true;
                 }
-                fluid_voice_t* voice =
-                    fluid_synth_alloc_voice(synth, sample.fluid, channel, key, velocity);
+                fluid_voice_t* voice = fluidsynth().fluid_synth_alloc_voice(synth, sample.fluid,
+                                                                            channel, key, velocity);
                 if (voice == nullptr) {
                     return FLUID_FAILED;
                 }
@@ -146,13 +146,13 @@ public:
                 for (int g = 0; g < SoundFontImage::generatorCount; ++g) {
                     const auto bit = static_cast<std::size_t>(g);
                     if (presetZone.zone.set[bit]) {
-                        fluid_voice_gen_incr(voice, g, presetZone.zone.values[bit]);
+                        fluidsynth().fluid_voice_gen_incr(voice, g, presetZone.zone.values[bit]);
                     } else if (globalPresetZone != nullptr && globalPresetZone->set[bit]) {
-                        fluid_voice_gen_incr(voice, g, globalPresetZone->values[bit]);
+                        fluidsynth().fluid_voice_gen_incr(voice, g, globalPresetZone->values[bit]);
                     }
                 }
                 addModulators(voice, globalPresetZone, presetZone.zone, FLUID_VOICE_ADD);
-                fluid_synth_start_voice(synth, voice);
+                fluidsynth().fluid_synth_start_voice(synth, voice);
             }
         }
         return FLUID_OK;
@@ -170,15 +170,16 @@ private:
         for (int g = 0; g < SoundFontImage::generatorCount; ++g) {
             const auto bit = static_cast<std::size_t>(g);
             if (zone.set[bit]) {
-                fluid_voice_gen_set(voice, g, zone.values[bit]);
+                fluidsynth().fluid_voice_gen_set(voice, g, zone.values[bit]);
             } else if (global != nullptr && global->set[bit]) {
-                fluid_voice_gen_set(voice, g, global->values[bit]);
+                fluidsynth().fluid_voice_gen_set(voice, g, global->values[bit]);
             }
         }
         const auto overrideBit = static_cast<std::size_t>(GEN_OVERRIDEROOTKEY);
         if (sample.rootKey > 127 && !zone.set[overrideBit] &&
             !(global != nullptr && global->set[overrideBit])) {
-            fluid_voice_gen_set(voice, GEN_OVERRIDEROOTKEY, static_cast<float>(sample.rootKey));
+            fluidsynth().fluid_voice_gen_set(voice, GEN_OVERRIDEROOTKEY,
+                                             static_cast<float>(sample.rootKey));
         }
     }
 
@@ -211,16 +212,17 @@ private:
             if (mode == FLUID_VOICE_OVERWRITE || list[i]->amount != 0) {
                 // FluidSynth copies the modulator; it takes a non-const pointer only by its
                 // signature.
-                fluid_voice_add_mod(voice, const_cast<fluid_mod_t*>(list[i]->fluid.get()), mode);
+                fluidsynth().fluid_voice_add_mod(
+                    voice, const_cast<fluid_mod_t*>(list[i]->fluid.get()), mode);
             }
         }
     }
 
     static Adapter& of(fluid_preset_t* preset) {
-        return *static_cast<PresetHandle*>(fluid_preset_get_data(preset))->adapter;
+        return *static_cast<PresetHandle*>(fluidsynth().fluid_preset_get_data(preset))->adapter;
     }
     static std::size_t indexOf(fluid_preset_t* preset) {
-        return static_cast<PresetHandle*>(fluid_preset_get_data(preset))->index;
+        return static_cast<PresetHandle*>(fluidsynth().fluid_preset_get_data(preset))->index;
     }
     static const char* presetName(fluid_preset_t* preset) {
         return of(preset).image().presets()[indexOf(preset)].name.c_str();
@@ -246,7 +248,7 @@ private:
 };
 
 Adapter& adapterOf(fluid_sfont_t* soundFont) {
-    return *static_cast<Adapter*>(fluid_sfont_get_data(soundFont));
+    return *static_cast<Adapter*>(fluidsynth().fluid_sfont_get_data(soundFont));
 }
 
 const char* soundFontName(fluid_sfont_t* soundFont) {
@@ -267,7 +269,7 @@ fluid_preset_t* nextPreset(fluid_sfont_t* soundFont) {
 
 int freeSoundFont(fluid_sfont_t* soundFont) {
     delete &adapterOf(soundFont);
-    delete_fluid_sfont(soundFont);
+    fluidsynth().delete_fluid_sfont(soundFont);
     return 0;
 }
 
@@ -276,9 +278,9 @@ int freeSoundFont(fluid_sfont_t* soundFont) {
 fluid_sfont_t* SynthSoundFont::create(std::shared_ptr<const SoundFontImage> image, std::string name,
                                       int bankOffset) {
     auto* adapter = new Adapter(std::move(image), std::move(name), bankOffset);
-    fluid_sfont_t* soundFont =
-        new_fluid_sfont(soundFontName, soundFontPreset, startIteration, nextPreset, freeSoundFont);
-    fluid_sfont_set_data(soundFont, adapter);
+    fluid_sfont_t* soundFont = fluidsynth().new_fluid_sfont(
+        soundFontName, soundFontPreset, startIteration, nextPreset, freeSoundFont);
+    fluidsynth().fluid_sfont_set_data(soundFont, adapter);
     adapter->build(soundFont);
     return soundFont;
 }

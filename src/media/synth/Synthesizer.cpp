@@ -1,12 +1,12 @@
 #include "media/synth/Synthesizer.h"
 
+#include "media/synth/FluidSynthLibrary.h"
 #include "media/synth/SynthSoundFont.h"
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fluidsynth.h>
 #include <mutex>
 
 namespace quavero::media {
@@ -25,9 +25,9 @@ void keepOnlyErrors() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-            fluid_set_log_function(level, nullptr, nullptr);
+            fluidsynth().fluid_set_log_function(level, nullptr, nullptr);
         }
-        fluid_set_log_function(FLUID_ERR, showError, nullptr);
+        fluidsynth().fluid_set_log_function(FLUID_ERR, showError, nullptr);
     });
 }
 
@@ -42,19 +42,24 @@ std::shared_future<void> finished() {
 
 Synthesizer::Synthesizer(int sampleRate, std::shared_ptr<const LoadedSoundFont> soundFont)
     : sampleRate_(sampleRate), soundFont_(std::move(soundFont)) {
+    if (!FluidSynthLibrary::instance().loaded()) {
+        // Opening a MIDI file says why; without the library a synthesizer is only silent.
+        loading_ = finished();
+        return;
+    }
     keepOnlyErrors();
-    settings_ = new_fluid_settings();
-    fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
-    fluid_settings_setnum(settings_, "synth.gain", gain);
+    settings_ = fluidsynth().new_fluid_settings();
+    fluidsynth().fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
+    fluidsynth().fluid_settings_setnum(settings_, "synth.gain", gain);
     // For a SoundFont FluidSynth loads itself: samples load when a program is selected, so the
     // SoundFont opens in tens of milliseconds and only what a file uses takes memory.
-    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+    fluidsynth().fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     // Rendering happens on our own render thread; FluidSynth needs no threads of its own.
-    fluid_settings_setint(settings_, "synth.cpu-cores", 1);
-    synth_ = new_fluid_synth(settings_);
+    fluidsynth().fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+    synth_ = fluidsynth().new_fluid_synth(settings_);
     if (synth_ != nullptr && soundFont_->image != nullptr) {
         // Shared, read already: the synthesizer only needs its own view of it.
-        soundFontId_ = fluid_synth_add_sfont(
+        soundFontId_ = fluidsynth().fluid_synth_add_sfont(
             synth_, SynthSoundFont::create(soundFont_->image, soundFont_->path));
     }
     loading_ = synth_ != nullptr && soundFont_->loadedByFluidSynth()
@@ -68,15 +73,15 @@ Synthesizer::~Synthesizer() {
     }
     if (synth_ != nullptr) {
         takeOffBank();
-        delete_fluid_synth(synth_);
+        fluidsynth().delete_fluid_synth(synth_);
     }
     if (settings_ != nullptr) {
-        delete_fluid_settings(settings_);
+        fluidsynth().delete_fluid_settings(settings_);
     }
 }
 
 void Synthesizer::load() {
-    soundFontId_ = fluid_synth_sfload(synth_, soundFont_->path.c_str(), 1);
+    soundFontId_ = fluidsynth().fluid_synth_sfload(synth_, soundFont_->path.c_str(), 1);
     if (soundFontId_ == FLUID_FAILED) {
         soundFontId_ = -1;
         std::fprintf(stderr, "quavero: SoundFont %s не загружается; файлы MIDI будут без звука\n",
@@ -107,33 +112,30 @@ void Synthesizer::clean() {
         // Made anew, which costs about a millisecond: the same state, to the bit, as every new
         // synthesizer, reverb and chorus included.
         takeOffBank();
-        delete_fluid_synth(synth_);
-        synth_ = new_fluid_synth(settings_);
+        fluidsynth().delete_fluid_synth(synth_);
+        synth_ = fluidsynth().new_fluid_synth(settings_);
         if (synth_ != nullptr) {
-            soundFontId_ = fluid_synth_add_sfont(
+            soundFontId_ = fluidsynth().fluid_synth_add_sfont(
                 synth_, SynthSoundFont::create(soundFont_->image, soundFont_->path));
         }
         return;
     }
     // A SoundFont FluidSynth loads itself would have to load again: this one is emptied instead.
-    fluid_synth_system_reset(synth);
-    fluid_synth_all_sounds_off(synth, -1);
-    if (fluid_synth_get_active_voice_count(synth) > 0) {
+    fluidsynth().fluid_synth_system_reset(synth);
+    fluidsynth().fluid_synth_all_sounds_off(synth, -1);
+    if (fluidsynth().fluid_synth_get_active_voice_count(synth) > 0) {
         // The voices stop in the synthesizer's next block, which nobody hears; then none plays
         // from a bank that is about to go.
         std::array<float, std::size_t{2} * synthBlockFrames> scratch{};
-        fluid_synth_write_float(synth, synthBlockFrames, scratch.data(), 0, 2, scratch.data(), 1,
-                                2);
+        fluidsynth().fluid_synth_write_float(synth, synthBlockFrames, scratch.data(), 0, 2,
+                                             scratch.data(), 1, 2);
     }
     takeOffBank();
     // Neither all sounds off nor a reset empties the reverb and chorus; setting the rate (to the
     // same value) builds both anew. FluidSynth 2.3 offers no other way, hence the deprecated
     // call; it runs while the synthesizer is idle, never in a seek.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    fluid_synth_set_sample_rate(synth, static_cast<float>(sampleRate_));
-#pragma GCC diagnostic pop
-    fluid_synth_system_reset(synth);
+    fluidsynth().fluid_synth_set_sample_rate(synth, static_cast<float>(sampleRate_));
+    fluidsynth().fluid_synth_system_reset(synth);
 }
 
 void Synthesizer::putOnBank(fluid_sfont_t* bank) {
@@ -143,7 +145,7 @@ void Synthesizer::putOnBank(fluid_sfont_t* bank) {
         return;
     }
     bank_ = bank;
-    fluid_synth_add_sfont(synth_, bank);
+    fluidsynth().fluid_synth_add_sfont(synth_, bank);
 }
 
 void Synthesizer::loadBank(const std::string& path, int bankOffset) {
@@ -151,22 +153,22 @@ void Synthesizer::loadBank(const std::string& path, int bankOffset) {
     if (waitUntilLoaded() == nullptr) {
         return;
     }
-    loadedBankId_ = fluid_synth_sfload(synth_, path.c_str(), 0);
+    loadedBankId_ = fluidsynth().fluid_synth_sfload(synth_, path.c_str(), 0);
     if (loadedBankId_ == FLUID_FAILED) {
         loadedBankId_ = -1;
         return;
     }
-    fluid_synth_set_bank_offset(synth_, loadedBankId_, bankOffset);
+    fluidsynth().fluid_synth_set_bank_offset(synth_, loadedBankId_, bankOffset);
 }
 
 void Synthesizer::takeOffBank() {
     if (bank_ != nullptr) {
-        fluid_synth_remove_sfont(synth_, bank_);
+        fluidsynth().fluid_synth_remove_sfont(synth_, bank_);
         SynthSoundFont::destroy(bank_);
         bank_ = nullptr;
     }
     if (loadedBankId_ >= 0) {
-        fluid_synth_sfunload(synth_, loadedBankId_, 0);
+        fluidsynth().fluid_synth_sfunload(synth_, loadedBankId_, 0);
         loadedBankId_ = -1;
     }
 }
