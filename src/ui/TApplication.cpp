@@ -16,15 +16,9 @@
 
 TApplication* Application = nullptr;
 
-// The pictures are compiled into this static library; their registration must be called by name.
-static void registerPictures() {
-    Q_INIT_RESOURCE(images);
-}
-
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), dialogs_(std::make_unique<quavero::ui::QtDialogProvider>()) {
     Application = this;
-    registerPictures();
     // Every window that has no icon of its own shows the program's: also the error box that a
     // failed opening shows before the main window exists.
     setWindowIcon(QIcon(quavero::ui::resourcePicture(QStringLiteral("quavero.xpm"), {32, 32})));
