@@ -40,7 +40,7 @@ toggle_association() {
         # Esc until the window is gone: an Esc may first close a menu that is still open.
         for _ in $(seq 1 20); do
             kill -0 "$player" 2>/dev/null || break
-            xdotool key --window "$window" Escape 2>/dev/null
+            press_escape "$window"
             sleep 0.5
         done
         if kill -0 "$player" 2>/dev/null; then

@@ -15,7 +15,7 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quavero$' 2>/de
 [ -n "$window" ] || fail "the main window did not appear"
 # No window manager here: give the window the input focus ourselves, then press Esc.
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key --window "$window" Escape 2>/dev/null
+press_escape "$window"
 
 for _ in $(seq 1 100); do
     kill -0 "$player" 2>/dev/null || break

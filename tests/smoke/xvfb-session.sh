@@ -57,3 +57,11 @@ unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME="$work/config"
 # Associating writes the desktop's files of the user: these, never the real user's.
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_DIRS="$work/config-dirs"
+
+# Esc to WINDOW. The player closes on the press; xdotool, finding the window gone, then sends no
+# release, and the server would hold Esc down (it never resets while clients remain): with
+# auto-repeat, the next player's window would get Esc as soon as it has the focus.
+press_escape() { # WINDOW
+    xdotool key --window "$1" Escape 2>/dev/null
+    xdotool keyup Escape 2>/dev/null
+}
