@@ -1,5 +1,6 @@
 #include "app/ApplicationStart.h"
 
+#include "media/engine/EarlyPlayback.h"
 #include "ui/TApplication.h"
 
 #include <QtGlobal>
@@ -32,6 +33,8 @@ void reportPlatformFailure(QtMsgType type, const QMessageLogContext& context,
                  variable("DISPLAY").constData(), variable("WAYLAND_DISPLAY").constData(),
                  platform.constData());
     std::fflush(stderr);
+    // A wave the launcher began has no window to play in: it stops before the program ends.
+    quavero::media::dropEarlyPlayback();
     std::_Exit(startFailureStatus);
 }
 

@@ -10,8 +10,9 @@ namespace quavero::app {
 // with SECONDS read from CLOCK_MONOTONIC, the clock a launcher can read at exec; otherwise
 // nothing is written. From any thread.
 void traceStartStep(const char* step);
+bool startTracing();
 
-// Traces the window's first paint (where tracing is on).
+// Traces the window's first paint (where tracing is on). In the toolkit's half of the program.
 void traceFirstPaintOf(QWidget& window);
 
 } // namespace quavero::app

@@ -1,105 +1,62 @@
-#include "app/ApplicationStart.h"
+// The launcher: applies the command line's rule before anything of the toolkit is loaded, so
+// that a wave the program plays first starts at once, and then loads the rest of the program,
+// which takes that playback over as its window opens the file.
+#include "app/ProgramEntry.h"
 #include "app/StartTrace.h"
-#include "app/WhenShown.h"
-#include "desktop/MprisService.h"
 #include "media/engine/DefaultAudioOutput.h"
-#include "media/engine/PlaybackSource.h"
-#include "media/synth/MidiPlaybackStart.h"
-#include "media/synth/SoundFontLocator.h"
-#include "playback/CommandLine.h"
-#include "settings/TRegistry.h"
-#include "ui/TApplication.h"
-#include "ui/TForm1.h"
-#include "ui/TerminationSignals.h"
-#include "ui/TfrmAbout.h"
-#include "ui/TfrmDel.h"
+#include "media/wave/EarlyWaveStart.h"
+#include "playback/CommandLineRule.h"
 
-#include <QFileInfo>
-#include <exception>
-#include <memory>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// Where this platform keeps what a system MIDI mapper would: the General MIDI SoundFont to use.
-std::string soundFontSetting() {
-    try {
-        TRegistry registry;
-        registry.SetRootKey(HKEY_CURRENT_USER);
-        if (!registry.OpenKey(QStringLiteral("Software\\Multimedia\\MIDI"), false))
-            return {};
-        return registry.ReadString(QStringLiteral("SoundFont")).toStdString();
-    } catch (const std::exception&) {
-        return {}; // an unreadable setting falls back to the installed SoundFonts
-    }
+bool variableSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
 }
 
-// Whether the window's creation step opens a MIDI file: the first parameter names one.
-bool opensMidiFileFirst(const QStringList& parameters) {
-    if (parameters.isEmpty())
-        return false;
-    const QString suffix =
-        QFileInfo(quavero::playback::pathOfParameter(parameters.front())).suffix().toLower();
-    return suffix == QLatin1String("mid") || suffix == QLatin1String("rmi");
+// Where the command line plays a wave first and a display is named for the window that will
+// own it: the wave starts now. Without a display the program ends at once with a message, and
+// nothing must sound before that.
+void startFirstWaveEarly(int argc, char** argv) {
+    if (!variableSet("DISPLAY") && !variableSet("WAYLAND_DISPLAY"))
+        return;
+    std::vector<std::string_view> parameters;
+    for (int i = 1; i < argc; ++i)
+        parameters.emplace_back(argv[i]);
+    namespace rule = quavero::playback::rule;
+    const std::optional<std::string> first = rule::startUpCommandOf(parameters).playedFirst();
+    if (!first || rule::soundFileKindOf(*first) != rule::SoundFileKind::wave)
+        return;
+    if (quavero::media::startWavePlaybackEarly(quavero::media::defaultAudioOutput(), *first))
+        quavero::app::traceStartStep("first wave playing");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    using quavero::app::traceStartStep;
-    traceStartStep("main");
-    // Every parameter is the player's, read as the bytes the system gave.
-    const QStringList parameters = quavero::playback::parametersOfCommandLine(argc, argv);
-    // Where the window opens a MIDI file before it shows, the SoundFont is read and a
-    // synthesizer made while Qt starts and the window is built, so that the first note waits for
-    // neither. Otherwise both wait until the window has been shown: running beside its building
-    // slows that by several milliseconds, and nothing plays before the user picks a file.
-    quavero::media::setSoundFontSettingReader(soundFontSetting);
-    const bool opensMidiFirst = opensMidiFileFirst(parameters);
-    if (opensMidiFirst)
-        quavero::media::startMidiPlaybackEarly(quavero::media::preferredSampleRate);
-    traceStartStep("parameters read");
-    if (!quavero::app::displayAvailable())
-        return quavero::app::startFailureStatus;
-    const std::unique_ptr<TApplication> application =
-        quavero::app::startApplication(argc > 0 ? argv[0] : nullptr);
-    traceStartStep("application object");
-    // A logout, Ctrl+C or kill closes the main window as its close box does.
-    quavero::ui::TerminationSignals terminationSignals;
-    application->SetTitle(QStringLiteral("Quavero"));
-
-    int status = 0;
-    {
-        // The main window first: its creation step runs here, before anything is visible.
-        TForm1 mainWindow(parameters);
-        traceStartStep("main window built");
-        terminationSignals.closeOnSignal(&mainWindow);
-        if (application->Terminated())
-            return 0;
-
-        // What the window does not need in order to be seen is made once it has been painted:
-        // the two dialogs, hidden until the menu shows them, the desktop's media keys and sound
-        // menu (without a session bus the player runs as before), the SoundFont where it waited.
-        std::unique_ptr<TfrmAbout> aboutWindow;
-        std::unique_ptr<TfrmDel> cleanupWindow;
-        std::unique_ptr<quavero::desktop::MprisService> mediaPlayerService;
-        quavero::app::whenShown(mainWindow, [&] {
-            traceStartStep("after the window: dialogs, desktop service, SoundFont begin");
-            aboutWindow = std::make_unique<TfrmAbout>(&mainWindow);
-            cleanupWindow = std::make_unique<TfrmDel>(&mainWindow);
-            mediaPlayerService = std::make_unique<quavero::desktop::MprisService>(mainWindow);
-            mediaPlayerService->registerOn(QDBusConnection::sessionBus());
-            if (!opensMidiFirst)
-                quavero::media::startMidiPlaybackEarly(quavero::media::preferredSampleRate);
-            traceStartStep("after the window: dialogs, desktop service, SoundFont done");
-        });
-        quavero::app::traceFirstPaintOf(mainWindow);
-        mainWindow.show();
-        traceStartStep("main window shown");
-        status = application->exec();
+    quavero::app::traceStartStep("main");
+    startFirstWaveEarly(argc, argv);
+    // Found through the launcher's run path: beside it in the build, in the installation's
+    // library folder once installed.
+    void* program = dlopen(quavero::app::programLibrary, RTLD_LAZY | RTLD_LOCAL);
+    if (program == nullptr) {
+        std::fprintf(stderr, "quavero: программа не загружается: %s\n", dlerror());
+        return EXIT_FAILURE;
     }
-    // The window is gone and the settings saved; what still sounds (the last notes of a list
-    // played with "/close", the fade of a cut) is heard to its end before the process ends.
-    quavero::media::waitUntilDefaultOutputIsQuiet(
-        std::chrono::milliseconds(quavero::media::PlaybackSource::maximumTailMilliseconds + 500));
-    return status;
+    auto entry =
+        reinterpret_cast<quavero::app::ProgramEntry>(dlsym(program, quavero::app::programEntry));
+    if (entry == nullptr) {
+        std::fprintf(stderr, "quavero: программа не загружается: %s\n", dlerror());
+        return EXIT_FAILURE;
+    }
+    // The library stays loaded to the end: its objects live until the process ends.
+    return entry(argc, argv);
 }

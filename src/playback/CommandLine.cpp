@@ -1,6 +1,11 @@
 #include "playback/CommandLine.h"
 
 #include "base/FileNameBytes.h"
+#include "playback/CommandLineRule.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace quavero::playback {
 
@@ -10,30 +15,12 @@ bool separates(QChar c) {
     return c.unicode() >= 1 && c.unicode() <= 32;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+std::string_view bytesOf(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
-// A "%" not followed by two hexadecimal digits stands for itself, as lenient readers take it.
-QByteArray percentDecoded(QByteArrayView text) {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-            hexDigit(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            bytes += text[i];
-        }
-    }
-    return bytes;
+QString fileNameOf(const std::string& bytes) {
+    return base::decodeFileName(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 } // namespace
@@ -84,38 +71,16 @@ QString displayName(const QString& path) {
 }
 
 std::optional<QString> localPathOfUri(const QString& uri) {
-    constexpr QStringView scheme = u"file:";
-    if (!uri.startsWith(scheme, Qt::CaseInsensitive))
-        return std::nullopt;
-    QStringView rest = QStringView(uri).mid(scheme.size());
-    if (rest.startsWith(u"//")) {
-        rest = rest.mid(2);
-        const qsizetype pathStart = rest.indexOf(u'/');
-        if (pathStart < 0)
-            return std::nullopt;
-        const QStringView host = rest.left(pathStart);
-        if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0)
-            return std::nullopt;
-        rest = rest.mid(pathStart);
-    }
-    if (!rest.startsWith(u'/'))
-        return std::nullopt;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        if (rest[i] == u'?' || rest[i] == u'#') {
-            rest = rest.left(i);
-            break;
-        }
-    }
     // The escapes stand for the name's bytes, which need not be UTF-8.
-    return base::decodeFileName(percentDecoded(base::encodeFileName(rest)));
+    const std::optional<std::string> path =
+        rule::localPathOfUri(bytesOf(base::encodeFileName(uri)));
+    if (!path)
+        return std::nullopt;
+    return fileNameOf(*path);
 }
 
 bool isSoundFileName(const QString& path) {
-    static const QStringList soundSuffixes{QStringLiteral("mid"), QStringLiteral("rmi"),
-                                           QStringLiteral("wav")};
-    const QString name = displayName(path);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot >= 0 && soundSuffixes.contains(name.mid(dot + 1).toLower());
+    return rule::soundFileKindOf(bytesOf(base::encodeFileName(path))) != rule::SoundFileKind::other;
 }
 
 QStringList soundFilesOfUriList(QByteArrayView uriList) {
@@ -135,6 +100,23 @@ QStringList soundFilesOfUriList(QByteArrayView uriList) {
 
 QString pathOfParameter(const QString& parameter) {
     return localPathOfUri(parameter).value_or(parameter);
+}
+
+StartUpList startUpListOf(const QStringList& parameters) {
+    std::vector<QByteArray> bytes;
+    bytes.reserve(static_cast<std::size_t>(parameters.size()));
+    for (const QString& parameter : parameters)
+        bytes.push_back(base::encodeFileName(parameter));
+    std::vector<std::string_view> parameterBytes;
+    parameterBytes.reserve(bytes.size());
+    for (const QByteArray& parameter : bytes)
+        parameterBytes.push_back(bytesOf(parameter));
+    const rule::StartUpCommand command = rule::startUpCommandOf(parameterBytes);
+    StartUpList list;
+    list.closeAfterPlay = command.closeAfterPlay;
+    for (const std::string& file : command.files)
+        list.files << fileNameOf(file);
+    return list;
 }
 
 } // namespace quavero::playback

@@ -37,4 +37,12 @@ QStringList soundFilesOfUriList(QByteArrayView uriList);
 // parameter as it is.
 QString pathOfParameter(const QString& parameter);
 
+// What the command line asks for at start (see playback/CommandLineRule.h), for parameters read
+// as text: the playlist's paths, and whether the list is played through and the program closed.
+struct StartUpList {
+    QStringList files;
+    bool closeAfterPlay = false;
+};
+StartUpList startUpListOf(const QStringList& parameters);
+
 } // namespace quavero::playback

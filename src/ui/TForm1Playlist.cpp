@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString closeSwitch = QStringLiteral("/close");
-
 int trackBarValue(std::int64_t milliseconds) {
     return static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, INT_MAX));
 }
@@ -86,20 +84,15 @@ void TForm1::cmbFilesChange() {
 }
 
 void TForm1::readCommandLine() {
-    // The program receives its parameters already split; an empty one is skipped.
-    QStringList parameters = parameters_;
-    parameters.removeAll(QString());
-    if (parameters.isEmpty())
+    // The program receives its parameters already split; the launcher, which may have started the
+    // first file already, reads them by the same rule.
+    const quavero::playback::StartUpList list = quavero::playback::startUpListOf(parameters_);
+    if (list.files.isEmpty() && !list.closeAfterPlay)
         return;
-    for (const QString& parameter : parameters) {
-        if (parameter == closeSwitch) {
-            CloseAfterPlay = true;
-            break;
-        }
-        // Desktops may pass files as file:// URIs; the playlist holds the paths they name.
-        cmbPaths->addItem(quavero::playback::pathOfParameter(parameter));
-        cmbFiles->addItem(
-            quavero::playback::displayName(cmbPaths->itemText(cmbPaths->count() - 1)));
+    CloseAfterPlay = list.closeAfterPlay;
+    for (const QString& path : list.files) {
+        cmbPaths->addItem(path);
+        cmbFiles->addItem(quavero::playback::displayName(path));
     }
     cmbFiles->setCurrentIndex(0);
     OpenTrack(0, OpenVariant::StartUp);

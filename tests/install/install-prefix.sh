@@ -23,6 +23,23 @@ for program in quavero quavero-reg quavero-shell; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program was not installed"
 done
 "$prefix/bin/quavero-shell" --help >/dev/null || fail "the installed quavero-shell does not run"
+# The player is a launcher and the rest of it, a library it finds through its run path: without a
+# display the rest of it says so and ends with status 1, and only it can.
+report=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quavero" 2>&1)
+status=$?
+[ "$status" -eq 1 ] && [[ "$report" == *"нет дисплея"* ]] ||
+    fail "the installed quavero does not run (status $status): $report"
+# The same with a wave to play and a display named that cannot be opened: the launcher starts
+# the wave (the engine and the wave reader are libraries of the installation too), and it stops
+# again when the window cannot open.
+printf 'RIFF\x28\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00data\x04\x00\x00\x00\x00\x10\x00\xf0' \
+    >"$work/short.wav"
+report=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:invalid SDL_AUDIODRIVER=dummy \
+    QUAVERO_START_TRACE=1 "$prefix/bin/quavero" "$work/short.wav" /close 2>&1)
+status=$?
+[ "$status" -eq 1 ] && [[ "$report" == *"first wave playing"* ]] &&
+    [[ "$report" == *"дисплей не открывается"* ]] ||
+    fail "the installed quavero does not start a wave (status $status): $report"
 
 entry="$prefix/share/applications/quavero.desktop"
 [ -f "$entry" ] || fail "the desktop entry was not installed"

@@ -5,18 +5,23 @@
 #include "media/device/EMCIDeviceError.h"
 #include "media/engine/AudioOutput.h"
 #include "media/engine/DefaultAudioOutput.h"
+#include "media/engine/EarlyPlayback.h"
 #include "media/engine/OpenFailure.h"
 #include "media/engine/PlaybackDevice.h"
 #include "media/synth/MidiSource.h"
 #include "media/wave/WaveSource.h"
+#include "playback/CommandLineRule.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
+#include <utility>
 
 using namespace quavero::media;
+using quavero::playback::rule::SoundFileKind;
+using quavero::playback::rule::soundFileKindOf;
 
 namespace {
 [[noreturn]] void fail(const QString& text) {
@@ -101,11 +106,14 @@ void TMediaPlayer::playbackEnded(std::uint64_t playId, PlaybackOutcome outcome) 
 void TMediaPlayer::Open() {
     Close();
     error_ = 0;
-    if (fileName_.isEmpty()) {
-        fail(DeviceTexts::noFileName());
-    }
     if (outputSuperseded()) {
         output_.reset();
+    }
+    if (takeOverEarlyPlayback()) {
+        return;
+    }
+    if (fileName_.isEmpty()) {
+        fail(DeviceTexts::noFileName());
     }
     std::string ignoredBank;
     device_ = openDevice(fileName_, ignoredBank);
@@ -122,13 +130,15 @@ void TMediaPlayer::Open() {
 std::unique_ptr<PlaybackDevice> TMediaPlayer::openDevice(const QString& fileName,
                                                          std::string& ignoredBank) {
     // The exact bytes of the name, also where they are not valid UTF-8.
-    const std::filesystem::path path(quavero::base::encodeFileName(fileName).toStdString());
-    const QString extension = QFileInfo(fileName).suffix().toLower();
+    const std::string bytes = quavero::base::encodeFileName(fileName).toStdString();
+    const std::filesystem::path path(bytes);
+    // By the suffix, as the command line's rule reads it (the launcher's early start among it).
+    const SoundFileKind kind = soundFileKindOf(bytes);
     std::shared_ptr<PlaybackSource> source;
     try {
-        if (extension == QLatin1String("mid") || extension == QLatin1String("rmi")) {
+        if (kind == SoundFileKind::midi) {
             source = MidiSource::open(output(), path, Limiting::on, &ignoredBank);
-        } else if (extension == QLatin1String("wav")) {
+        } else if (kind == SoundFileKind::wave) {
             source = WaveSource::open(output(), path);
         } else {
             fail(DeviceTexts::noDeviceFor(fileName));
@@ -142,16 +152,40 @@ std::unique_ptr<PlaybackDevice> TMediaPlayer::openDevice(const QString& fileName
     } catch (const std::exception&) {
         fail(DeviceTexts::unknownError());
     }
+    source->setEndHandler(endHandler());
+    return std::make_unique<PlaybackDevice>(output_, std::move(source));
+}
+
+PlaybackEndHandler TMediaPlayer::endHandler() {
     // The end arrives on the render side; it is handed to the UI thread as a posted event.
     // The destructor takes the source off the output (and waits for the render side) before
     // this object goes, so the pointer is valid whenever the handler runs; events still queued
     // for a destroyed player are dropped by Qt.
-    source->setEndHandler([this](std::uint64_t playId, PlaybackOutcome outcome) {
+    return [this](std::uint64_t playId, PlaybackOutcome outcome) {
         QMetaObject::invokeMethod(
             this, [this, playId, outcome] { playbackEnded(playId, outcome); },
             Qt::QueuedConnection);
-    });
-    return std::make_unique<PlaybackDevice>(output_, std::move(source));
+    };
+}
+
+bool TMediaPlayer::takeOverEarlyPlayback() {
+    // Taken whatever it plays, so that an Open of another file drops it here, before that file
+    // is opened: nothing of it is heard after.
+    std::optional<EarlyPlayback> early = takeEarlyPlayback();
+    if (!early || fileName_.isEmpty()) {
+        return false;
+    }
+    // Only the first play of this player can be the early one, whose id it then counts on from.
+    if (lastPlayId_ != 0 || early->output.get() != &output() ||
+        early->path != quavero::base::encodeFileName(fileName_).toStdString()) {
+        return false;
+    }
+    early->ends->forwardTo(endHandler());
+    device_ = std::move(early->device);
+    openFileName_ = fileName_;
+    lastPlayId_ = early->playId;
+    takenOverPlayId_ = early->playId;
+    return true;
 }
 
 bool TMediaPlayer::outputSuperseded() const {
@@ -175,6 +209,7 @@ void TMediaPlayer::moveToNewOutputIfSuperseded() {
             moved->seek(frame);
         }
         device_ = std::move(moved);
+        takenOverPlayId_ = 0; // the new device plays nothing yet
     } catch (const EMCIDeviceError& error) {
         // The file went away or changed meanwhile: it plays on silently, as before.
         std::fprintf(stderr, "quavero: %s\n", error.what());
@@ -183,6 +218,7 @@ void TMediaPlayer::moveToNewOutputIfSuperseded() {
 }
 
 void TMediaPlayer::Close() {
+    takenOverPlayId_ = 0;
     if (!device_) {
         return;
     }
@@ -212,6 +248,7 @@ std::int64_t TMediaPlayer::Position() const {
 void TMediaPlayer::SetPosition(std::int64_t milliseconds) {
     requireOpen();
     abortPendingNotice();
+    takenOverPlayId_ = 0;
     const std::int64_t length = device_->lengthFrames();
     std::int64_t frame = 0;
     if (milliseconds > 0) {
@@ -229,6 +266,12 @@ void TMediaPlayer::Play() {
     // A Play while playing supersedes the previous one: its notice comes as aborted.
     abortPendingNotice();
     moveToNewOutputIfSuperseded();
+    if (takenOverPlayId_ != 0) {
+        // The play of a taken-over playback is this one: what was heard goes on, and its end
+        // (perhaps come already, and posted) is this Play's notice.
+        pendingPlayId_ = std::exchange(takenOverPlayId_, 0);
+        return;
+    }
     pendingPlayId_ = ++lastPlayId_;
     device_->play(pendingPlayId_, autoRewind_ ? AutoRewindMode::on : AutoRewindMode::off);
 }
@@ -236,6 +279,7 @@ void TMediaPlayer::Play() {
 void TMediaPlayer::Stop() {
     requireOpen();
     abortPendingNotice();
+    takenOverPlayId_ = 0;
     device_->stop();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/engine/PlaybackSource.h"
+
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -10,7 +12,6 @@
 namespace quavero::media {
 class AudioOutput;
 class PlaybackDevice;
-enum class PlaybackOutcome;
 } // namespace quavero::media
 
 enum TMPTimeFormats {
@@ -61,7 +62,10 @@ public:
     void SetFileName(const QString& path) { fileName_ = path; }
 
     // Closes the open device, then opens FileName. Raises EMCIDeviceError with a clear text on
-    // failure and leaves no device open.
+    // failure and leaves no device open. The first Open takes over the playback the launcher
+    // began early (media/engine/EarlyPlayback.h) where it plays this file on this output: the
+    // device is open and playing, and the Play that follows goes on with it instead of starting
+    // anew. Any other Open drops such a playback first, silently.
     void Open();
     void Close();
 
@@ -103,6 +107,10 @@ public:
 
 private:
     void requireOpen() const;
+    // Takes the kept early playback; returns whether it is this file's on this output and
+    // became the open device.
+    bool takeOverEarlyPlayback();
+    quavero::media::PlaybackEndHandler endHandler();
     // Opens the file on output_; raises EMCIDeviceError as Open does.
     std::unique_ptr<quavero::media::PlaybackDevice> openDevice(const QString& fileName,
                                                                std::string& ignoredBank);
@@ -126,4 +134,6 @@ private:
     std::unique_ptr<quavero::media::PlaybackDevice> device_;
     std::uint64_t pendingPlayId_ = 0; // the Play whose notice is still to come; 0 for none
     std::uint64_t lastPlayId_ = 0;
+    // The play a taken-over playback is running, which the next Play claims; 0 for none.
+    std::uint64_t takenOverPlayId_ = 0;
 };

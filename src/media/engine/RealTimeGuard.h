@@ -31,10 +31,9 @@ public:
     }
 
 private:
-    static bool& active() {
-        thread_local bool flag = false;
-        return flag;
-    }
+    // Out of line: the engine is a shared library, and the flag must be one per thread for all
+    // the code in the process, not one per library that includes this header.
+    static bool& active();
 };
 
 // Placed at the top of functions that allocate or block.
