@@ -45,8 +45,10 @@ int main(int argc, char** argv) {
     quavero::app::traceStartStep("main");
     startFirstWaveEarly(argc, argv);
     // Found through the launcher's run path: beside it in the build, in the installation's
-    // library folder once installed.
-    void* program = dlopen(quavero::app::programLibrary, RTLD_LAZY | RTLD_LOCAL);
+    // library folder once installed. Its own symbols and those of its libraries are looked up
+    // there first: otherwise every one of the toolkit's relocations would be looked up through
+    // all the libraries of the launcher before (2 to 3 ms more until the window is mapped).
+    void* program = dlopen(quavero::app::programLibrary, RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND);
     if (program == nullptr) {
         std::fprintf(stderr, "quavero: программа не загружается: %s\n", dlerror());
         return EXIT_FAILURE;
