@@ -25,11 +25,11 @@ public:
         SineWave wave;
         wave.frames = milliseconds * 44100 / 1000;
         wave.frequency = frequency;
-        const QString file = path(name);
+        QString file = path(name);
         writeSineWave(file, wave);
         return file;
     }
-    bool startEarly(const QString& file, std::shared_ptr<ManualClockOutput> on = nullptr) {
+    bool startEarly(const QString& file, const std::shared_ptr<ManualClockOutput>& on = nullptr) {
         return quavero::media::startWavePlaybackEarly(
             on ? on : output, quavero::base::encodeFileName(file).toStdString());
     }
