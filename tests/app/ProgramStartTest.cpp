@@ -155,15 +155,23 @@ TEST_F(ProgramStart, ADisplayThatCannotBeOpenedEndsWithAFailureStatusNotAnAbort)
 }
 
 TEST_F(ProgramStart, TheStartMapsNeitherTheSynthesizerNorSdl) {
-    // The dynamic loader lists every library the program maps as it starts, and runs nothing.
-    // FluidSynth and SDL, with all they pull in, wait until a MIDI file or SDL's output needs
-    // them.
-    const ChildProcess child = runPlayer({}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
-    ASSERT_EQ(child.outcome, ChildProcess::Outcome::Exited) << child.outcomeText();
-    const QByteArray& mapped = child.standardOutput;
-    EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << mapped.constData();
-    EXPECT_FALSE(mapped.contains("libfluidsynth")) << mapped.constData();
-    EXPECT_FALSE(mapped.contains("libSDL2")) << mapped.constData();
+    // The dynamic loader lists every library a program or library maps as it starts, and runs
+    // nothing: the launcher's, then those of the rest of the program, which the launcher loads
+    // next. FluidSynth and SDL, with all they pull in, wait until a MIDI file or SDL's output
+    // needs them.
+    const ChildProcess launcher = runPlayer({}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+    ASSERT_EQ(launcher.outcome, ChildProcess::Outcome::Exited) << launcher.outcomeText();
+    const ChildProcess program =
+        ChildProcess::run("/usr/bin/ldd", {QUAVERO_PROGRAM_LIBRARY_PATH}, {}, root, root);
+    ASSERT_EQ(program.outcome, ChildProcess::Outcome::Exited) << program.outcomeText();
+    EXPECT_TRUE(launcher.standardOutput.contains("libquavero_engine.so"))
+        << launcher.standardOutput.constData();
+    EXPECT_TRUE(program.standardOutput.contains("libQt6Widgets.so"))
+        << program.standardOutput.constData();
+    for (const QByteArray& mapped : {launcher.standardOutput, program.standardOutput}) {
+        EXPECT_FALSE(mapped.contains("libfluidsynth")) << mapped.constData();
+        EXPECT_FALSE(mapped.contains("libSDL2")) << mapped.constData();
+    }
 }
 
 } // namespace
