@@ -4,6 +4,7 @@
 #include "app/ProgramEntry.h"
 #include "app/StartTrace.h"
 #include "media/engine/DefaultAudioOutput.h"
+#include "media/engine/EarlyPlayback.h"
 #include "media/wave/EarlyWaveStart.h"
 #include "playback/CommandLineRule.h"
 
@@ -51,12 +52,14 @@ int main(int argc, char** argv) {
     void* program = dlopen(quavero::app::programLibrary, RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND);
     if (program == nullptr) {
         std::fprintf(stderr, "quavero: программа не загружается: %s\n", dlerror());
+        quavero::media::dropEarlyPlayback();
         return EXIT_FAILURE;
     }
     auto entry =
         reinterpret_cast<quavero::app::ProgramEntry>(dlsym(program, quavero::app::programEntry));
     if (entry == nullptr) {
         std::fprintf(stderr, "quavero: программа не загружается: %s\n", dlerror());
+        quavero::media::dropEarlyPlayback();
         return EXIT_FAILURE;
     }
     // The library stays loaded to the end: its objects live until the process ends.
