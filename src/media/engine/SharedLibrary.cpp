@@ -12,8 +12,9 @@ std::string loaderError(const char* fallback) {
 } // namespace
 
 SharedLibrary::SharedLibrary(const char* fileName) {
-    // Bound at once: a function missing from an older build fails here, not at its first call.
-    handle_ = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily, as a linked library would be: binding everything at once costs the first
+    // MIDI file's start several milliseconds. The functions we call are each looked up below.
+    handle_ = dlopen(fileName, RTLD_LAZY | RTLD_LOCAL);
     if (handle_ == nullptr) {
         failure_ = loaderError(fileName);
     }
