@@ -35,10 +35,15 @@ void RenderThread::send(std::function<void()> change, bool waitUntilApplied) {
     const std::uint64_t ticket = nextTicket_++;
     changes_.push_back({std::move(change), ticket});
     waitingChanges_.fetch_add(1, std::memory_order_release);
+    // Woken once the lock is free: a real-time thread woken while this one holds it would wait
+    // for it, and this thread, of normal priority, may then wait milliseconds for a core on a
+    // busy machine. A signal given after the thread looked for changes is kept for its wait.
+    lock.unlock();
     wake_.signal();
     if (waitUntilApplied) {
         // Only the change having run ends the wait: it may refer to the caller's locals. A
         // stopping thread still applies every change queued before it stopped.
+        lock.lock();
         changeApplied_.wait(lock, [&] { return appliedTicket_ >= ticket; });
     }
 }
