@@ -4,6 +4,7 @@
 #include "media/engine/RealTimeScheduling.h"
 #include "media/engine/RenderFailureBoundary.h"
 #include "media/engine/RenderSource.h"
+#include "media/engine/RewriteStart.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -170,7 +171,8 @@ PulseAudioOutput::PulseAudioOutput(int sampleRate, pa_threaded_mainloop* mainloo
                           // Everything the server may hold, and what is rendered on top of it.
                           .historyFrames = static_cast<int>(bufferFrames) + 2 * blockFrames}),
       bufferFrames_(bufferFrames), mainloop_(mainloop), context_(context), stream_(stream),
-      block_(static_cast<std::size_t>(bufferFrames_ + blockFrames) * 2) {
+      block_(static_cast<std::size_t>(bufferFrames_ + blockFrames) * 2),
+      silence_(static_cast<std::size_t>(bufferFrames_ + blockFrames) * 2, 0.0f) {
     {
         MainloopLock lock(mainloop_);
         pa_stream_set_write_callback(stream_, &PulseAudioOutput::requested, this);
@@ -273,30 +275,67 @@ void PulseAudioOutput::updateTimingNow() {
                 stream_, [](pa_stream*, int, void* loop) { signalMainloop(loop); }, mainloop_));
 }
 
-std::int64_t PulseAudioOutput::rewritePoint() {
-    // The server keeps nothing it has read: new frames go after its read position. They must
-    // reach it before it reads on, which it does in one piece of its own latency when what it
-    // has read is about to be played.
+void PulseAudioOutput::noteTransport(const pa_timing_info& info) {
+    transportMicros_[nextTransport_] = static_cast<std::int64_t>(info.transport_usec);
+    nextTransport_ = (nextTransport_ + 1) % transportMicros_.size();
+}
+
+std::int64_t PulseAudioOutput::askServerForTiming() {
+    updateTimingNow();
     const pa_timing_info* info = pa_stream_get_timing_info(stream_);
     if (info == nullptr || info->read_index_corrupt) {
-        return serverEnd_;
+        return -1;
     }
-    if (info->playing && static_cast<std::int64_t>(info->sink_usec) < readAheadMicros_) {
-        // About to read on, perhaps before the frames arrive: once it has, there is time again.
-        pa_threaded_mainloop_unlock(mainloop_);
-        std::this_thread::sleep_for(std::chrono::microseconds(info->sink_usec + 200));
-        pa_threaded_mainloop_lock(mainloop_);
-        updateTimingNow();
+    noteTransport(*info);
+    return info->read_index / frameBytes;
+}
+
+std::int64_t PulseAudioOutput::rewritePoint() {
+    // A question to the server costs a round trip: an answer that still holds (a seek's cut,
+    // then its Play) is used again.
+    if (knownPointUntil_ && std::chrono::steady_clock::now() < *knownPointUntil_) {
+        return std::max(knownPoint_, heardStreamFrame());
+    }
+    knownPointUntil_.reset();
+    std::int64_t waited = 0;
+    std::optional<std::int64_t> longestWait;
+    for (;;) {
         // The server may have gone meanwhile, and its timing with it.
-        info = pa_stream_get_timing_info(stream_);
-        if (info == nullptr || info->read_index_corrupt) {
+        if (askServerForTiming() < 0) {
             return serverEnd_;
         }
+        const pa_timing_info& info = *pa_stream_get_timing_info(stream_);
+        timeval now{};
+        pa_gettimeofday(&now);
+        const std::int64_t age = std::max<std::int64_t>(
+            static_cast<std::int64_t>(pa_timeval_diff(&now, &info.timestamp)), 0);
+        const ServerReport report{
+            .readFrame = info.read_index / frameBytes,
+            .untilReadMicros = static_cast<std::int64_t>(info.sink_usec) - age,
+            .readMicros = static_cast<std::int64_t>(info.configured_sink_usec),
+            .playing = info.playing != 0};
+        const std::int64_t margin = rewriteMarginMicros(lateMarginMicros_, transportMicros_);
+        // Its next read is waited for, and a little more where it comes late; a server that
+        // reads less at a time than the margin is not waited for again.
+        if (!longestWait) {
+            longestWait = std::max<std::int64_t>(report.untilReadMicros, 0) + 500;
+        }
+        const RewriteStart start = chooseRewriteStart(
+            report, {.marginMicros = margin, .waitedMicros = waited, .longestMicros = *longestWait},
+            sampleRate());
+        if (start.frame) {
+            if (start.holdsMicros > 0) {
+                knownPoint_ = *start.frame;
+                knownPointUntil_ =
+                    std::chrono::steady_clock::now() + std::chrono::microseconds(start.holdsMicros);
+            }
+            return std::max(*start.frame, heardStreamFrame());
+        }
+        pa_threaded_mainloop_unlock(mainloop_);
+        std::this_thread::sleep_for(std::chrono::microseconds(start.waitMicros));
+        pa_threaded_mainloop_lock(mainloop_);
+        waited += start.waitMicros;
     }
-    return std::max(info->read_index / frameBytes +
-                        static_cast<std::int64_t>(rewriteMarginMicroseconds) * sampleRate() /
-                            1000000,
-                    heardStreamFrame());
 }
 
 std::int64_t PulseAudioOutput::indexOfStreamFrame(std::int64_t streamFrame) const {
@@ -338,6 +377,7 @@ void PulseAudioOutput::setCorked(bool corked) {
         return;
     }
     corked_.store(corked);
+    knownPointUntil_.reset();
     forget(pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
 }
 
@@ -353,11 +393,14 @@ void PulseAudioOutput::writeAt(std::int64_t at, const float* frames, int count) 
     if (heldUntil > at + count) {
         // Written over what the server held: the rest of it must not be heard any more. It
         // becomes silence in the same go, until frames that follow are appended after it.
-        const std::vector<float> silence(static_cast<std::size_t>(heldUntil - at - count) * 2,
-                                         0.0f);
-        pa_stream_write(stream_, silence.data(), silence.size() * sizeof(float), nullptr,
-                        count > 0 ? 0 : at * frameBytes,
-                        count > 0 ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE);
+        const std::int64_t longest = static_cast<std::int64_t>(silence_.size() / 2);
+        for (std::int64_t from = at + count; from < heldUntil; from += longest) {
+            const bool seeks = from == at; // nothing written before it
+            pa_stream_write(
+                stream_, silence_.data(),
+                static_cast<std::size_t>(std::min(heldUntil - from, longest)) * frameBytes, nullptr,
+                seeks ? from * frameBytes : 0, seeks ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
+        }
     }
     serverEnd_ = std::max(heldUntil, at + count);
 }
@@ -385,7 +428,8 @@ void PulseAudioOutput::remember(std::int64_t at, std::int64_t firstIndex, int co
     }
 }
 
-void PulseAudioOutput::deliver(const float* frames, int count, std::int64_t firstIndex) {
+void PulseAudioOutput::deliver(const float* frames, int count, std::int64_t firstIndex,
+                               Follows follows) {
     MainloopLock lock(mainloop_);
     std::int64_t at = 0;
     bool rewrite = false;
@@ -400,6 +444,7 @@ void PulseAudioOutput::deliver(const float* frames, int count, std::int64_t firs
         writeAt(0, frames, count);
         remember(0, firstIndex, count);
         corked_.store(false);
+        knownPointUntil_.reset();
         waitFor(
             mainloop_,
             pa_stream_cork(
@@ -409,14 +454,17 @@ void PulseAudioOutput::deliver(const float* frames, int count, std::int64_t firs
     } else if (corked_.load()) {
         // After a pause: uncorked first, then written where the server can still take them.
         corked_.store(false);
+        knownPointUntil_.reset();
         waitFor(
             mainloop_,
             pa_stream_cork(
                 stream_, 0, [](pa_stream*, int, void* loop) { signalMainloop(loop); }, mainloop_));
-        updateTimingNow();
         at = std::max(serverEnd_, rewritePoint());
-    } else if (soundEnd_ - serverReadFrame() >= bufferFrames_ / 2) {
-        // Far beyond what the server reads in one go: on from what was written, at once.
+    } else if (follows == Follows::lastWrite ||
+               soundEnd_ - serverReadFrame() >= bufferFrames_ / 2 ||
+               soundEnd_ - heardStreamFrame() >= sampleRate() / 10) {
+        // Right after what this step wrote, or far beyond what the server reads in one go: on
+        // from what was written, at once.
         at = soundEnd_;
     } else {
         // On from what was written, or, after the sound ran dry, where the listener is.
@@ -432,12 +480,20 @@ void PulseAudioOutput::deliver(const float* frames, int count, std::int64_t firs
     }
 }
 
-void PulseAudioOutput::rewriteChecked(pa_stream*, int success, void* self) {
+void PulseAudioOutput::timingUpdated(pa_stream* stream, int success, void* self) {
+    const pa_timing_info* info = success != 0 ? pa_stream_get_timing_info(stream) : nullptr;
+    if (info != nullptr) {
+        static_cast<PulseAudioOutput*>(self)->noteTransport(*info);
+    }
+}
+
+void PulseAudioOutput::rewriteChecked(pa_stream* stream, int success, void* self) {
+    timingUpdated(stream, success, self);
     auto* output = static_cast<PulseAudioOutput*>(self);
     if (success != 0 && output->serverReadFrame() > output->checkedRewriteAt_) {
         output->lateRewrites_.fetch_add(1);
-        output->readAheadMicros_ =
-            std::min<std::int64_t>(output->readAheadMicros_ * 2, longestReadAheadMicroseconds);
+        output->lateMarginMicros_ =
+            std::min<std::int64_t>(output->lateMarginMicros_ * 2, longestRewriteMarginMicroseconds);
     }
 }
 
@@ -450,17 +506,31 @@ std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {
             std::max<std::int64_t>((rewriteAt_ ? *rewriteAt_ : soundEnd_) - heardStreamFrame(), 0);
         if (!corked_.load()) {
             // Keeps the estimate of the heard frame close to the server's own count.
-            forget(pa_stream_update_timing_info(stream_, nullptr, nullptr));
+            forget(pa_stream_update_timing_info(stream_, &PulseAudioOutput::timingUpdated, this));
         }
     }
     bool sounding = true;
+    bool wrote = false;
+    // After a rewrite's first piece, the longest piece that follows; 0: no bound.
+    int nextPiece = 0;
     while (queued < bufferFrames_) {
         int count = static_cast<int>(std::min<std::int64_t>(bufferFrames_ - queued, blockFrames));
         if (rewriteAt_) {
-            // A start at once covers everything the server holds from there in one write.
+            // A start at once is heard after its first piece only: a short one, with silence
+            // after it (over what the server held) until the next pieces follow.
             MainloopLock lock(mainloop_);
-            count = static_cast<int>(std::clamp<std::int64_t>(
-                serverEnd_ - *rewriteAt_, count, static_cast<std::int64_t>(block_.size() / 2)));
+            const pa_timing_info* info = pa_stream_get_timing_info(stream_);
+            const std::int64_t reads =
+                info != nullptr ? static_cast<std::int64_t>(info->configured_sink_usec) : 0;
+            const std::int64_t first =
+                std::max(std::int64_t{firstRewriteMilliseconds} * 1000, 2 * reads) * sampleRate() /
+                1000000;
+            count = static_cast<int>(
+                std::min<std::int64_t>(first, static_cast<std::int64_t>(block_.size() / 2)));
+            nextPiece = 2 * count;
+        } else if (nextPiece > 0) {
+            count = std::min(count, nextPiece);
+            nextPiece *= 2;
         }
         const std::int64_t firstIndex = mix_.nextFrameIndex();
         // A change that arrives meanwhile stops the render at once: what was rendered is
@@ -468,7 +538,9 @@ std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {
         const RenderMix::Rendered rendered = renderInto(block_.data(), count, ForChanges::stop);
         const int produced = rendered.frames;
         if (produced > 0 || rewriteAt_) {
-            deliver(block_.data(), produced, firstIndex);
+            deliver(block_.data(), produced, firstIndex,
+                    wrote ? Follows::lastWrite : Follows::unknown);
+            wrote = true;
         }
         queued += produced;
         if (produced < count && !rendered.interrupted) {
@@ -539,7 +611,6 @@ void PulseAudioOutput::applyPendingCut() {
     {
         MainloopLock lock(mainloop_);
         if (!corked_.load()) {
-            updateTimingNow();
             const std::int64_t earliest = rewritePoint();
             if (earliest < serverEnd_) {
                 start = earliest;
@@ -569,7 +640,6 @@ void PulseAudioOutput::playNextFramesAtOnce() {
         if (corked_.load()) {
             return; // nothing is held: the next frames play at once anyway
         }
-        updateTimingNow();
         const std::int64_t start = rewritePoint();
         if (start >= serverEnd_) {
             return;

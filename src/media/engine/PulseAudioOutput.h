@@ -3,6 +3,7 @@
 #include "media/engine/RenderMix.h"
 #include "media/engine/RenderThreadOutput.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,7 @@
 typedef struct pa_threaded_mainloop pa_threaded_mainloop;
 typedef struct pa_context pa_context;
 typedef struct pa_stream pa_stream;
+typedef struct pa_timing_info pa_timing_info;
 
 namespace quavero::media {
 
@@ -24,8 +26,10 @@ namespace quavero::media {
 // starts while others ring out is mixed into what the server holds in the same way. The stream
 // is corked whenever nothing sounds, so that an idle player and its server cost nothing.
 //
-// A rewrite is one write that covers everything the server holds beyond its start, and writes
-// that follow on are appended without a seek. Writing behind the server's read position would
+// A rewrite's first write covers everything the server holds beyond its start: a short piece
+// of sound, so that it is heard soon, and silence after it, over which the pieces that follow
+// in the same step are written; writes after the end of what the server holds are appended
+// without a seek. Writing behind the server's read position would
 // rely on the server going back (rewinding), which measured on a null sink with a short latency
 // fails often enough to click; the device's own latency is small, and is what a cut costs.
 //
@@ -65,16 +69,19 @@ public:
     // other core busy (quavero_media_bench underruns) counted no underrun, against one at 300/75.
     static constexpr int bufferMilliseconds = 400;
     static constexpr int requestMilliseconds = 175;
-    // How long a rewrite may take to reach the server: it starts that far beyond what the
-    // server has read, and where the server is to read on sooner than readAhead, after that.
-    // Measured on a loaded machine (load 70 on 15 cores): 2 ms and 2 ms let one rewrite in
-    // seven arrive a fraction of a millisecond late, 2 ms and 4 ms none in thirty.
-    static constexpr int rewriteMarginMicroseconds = 2000;
-    static constexpr int readAheadMicroseconds = 4000;
+    // How long before the server reads on a rewrite must be sent: at least this, and at least
+    // twice the longest time one of the last few of the server's answers took to arrive (what
+    // a write takes, under load too). A rewrite starts at the first frame the server has not
+    // taken where that much time is left, else at the first one after its next read.
+    static constexpr int rewriteMarginMicroseconds = 1000;
     // With real-time scheduling refused, a loaded machine can delay a rewrite longer than
-    // that: each one that arrives late (a cut heard without its fade) doubles the read-ahead,
-    // up to this, so that it clicks once rather than at every cut.
-    static constexpr int longestReadAheadMicroseconds = 16000;
+    // that: each one that arrives late (a cut heard without its fade) doubles the margin, up
+    // to this, so that it clicks once rather than at every cut.
+    static constexpr int longestRewriteMarginMicroseconds = 16000;
+    // The first write of a rewrite holds this much, or twice what the server reads at a time
+    // where that is more, so that it is heard soon; what follows it is written in pieces that
+    // double, each before the server has played what came before.
+    static constexpr int firstRewriteMilliseconds = 10;
 
 private:
     // A run of frames written to the stream in the order they were rendered.
@@ -88,6 +95,7 @@ private:
                      pa_stream* stream, std::int64_t bufferFrames);
     static void requested(pa_stream* stream, std::size_t bytes, void* self);
     static void underflowed(pa_stream* stream, void* self);
+    static void timingUpdated(pa_stream* stream, int success, void* self);
     static void rewriteChecked(pa_stream* stream, int success, void* self);
 
     // Render side.
@@ -99,9 +107,11 @@ private:
     // Writes the fade of a cut over what the server holds from the listener on.
     void applyPendingCut() QUAVERO_REQUIRES(renderSide);
     // Writes frames the mix rendered (firstIndex is the first one's index): where a rewrite
-    // waits, there; else after what was written, or where the listener is after a pause.
-    void deliver(const float* frames, int count, std::int64_t firstIndex)
-        QUAVERO_REQUIRES(renderSide);
+    // waits, there; right after the last write where they follow it within one step; else
+    // after what was written, or where the listener is after a pause.
+    enum class Follows { lastWrite, unknown };
+    void deliver(const float* frames, int count, std::int64_t firstIndex,
+                 Follows follows = Follows::unknown) QUAVERO_REQUIRES(renderSide);
 
     // With the library's lock held.
     std::int64_t heardStreamFrame() const;
@@ -110,7 +120,13 @@ private:
     bool serverLost() const;
     std::int64_t serverReadFrame() const;
     void updateTimingNow();
-    // The first stream frame a rewrite can still reach the server in time for.
+    // Keeps how long the server's answer took to arrive (the margin follows the longest).
+    void noteTransport(const pa_timing_info& info);
+    // Asks the server for its timing and waits for the answer; the frame it reads next, or -1
+    // where it gave none.
+    std::int64_t askServerForTiming();
+    // The first stream frame a rewrite can still reach the server in time for, asking the
+    // server where it is unless the answer to the last question still holds (RewriteStart).
     std::int64_t rewritePoint();
     std::int64_t indexOfStreamFrame(std::int64_t streamFrame) const;
     std::int64_t streamFrameOfIndex(std::int64_t index) const;
@@ -125,8 +141,10 @@ private:
     pa_context* context_;
     pa_stream* stream_;
 
-    // Holds a whole buffer, so that one rewrite is one render.
+    // Holds the most one render gives: a whole buffer and a block.
     std::vector<float> block_ QUAVERO_GUARDED_BY(renderSide);
+    // Silence to write after a rewrite, as long as the server may hold.
+    const std::vector<float> silence_;
     // A start at once writes over what the server holds from there on.
     std::optional<std::int64_t> rewriteAt_ QUAVERO_GUARDED_BY(renderSide);
     // A cut whose fade the next step writes.
@@ -138,7 +156,13 @@ private:
     std::int64_t soundEndIndex_ = 0; // the mix's index of that frame
     std::int64_t serverEnd_ = 0; // the stream frame after the last one written, silence included
     std::int64_t checkedRewriteAt_ = 0; // the start of the last rewrite
-    std::int64_t readAheadMicros_ = readAheadMicroseconds;
+    std::int64_t lateMarginMicros_ = rewriteMarginMicroseconds;
+    // How long the last answers of the server took to arrive, oldest overwritten first.
+    std::array<std::int64_t, 8> transportMicros_{};
+    std::size_t nextTransport_ = 0;
+    // The last rewrite point found, and until when a write started there arrives in time.
+    std::int64_t knownPoint_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> knownPointUntil_;
     // The last frame heard from the server, and when and where it went away, if it did.
     mutable std::int64_t lastHeard_ = 0;
     mutable std::int64_t heardWhenLost_ = 0;
