@@ -437,20 +437,6 @@ void PulseAudioOutput::deliver(const float* frames, int count, std::int64_t firs
         at = *rewriteAt_;
         rewriteAt_.reset();
         rewrite = true;
-    } else if (corked_.load() && serverEnd_ == 0) {
-        // The stream's first sound: corked since it was made, the server has read nothing of
-        // it, so the frames go in at its start before it is uncorked, and are heard from the
-        // server's first read on (no wait for where it reads, no margin of silence before them).
-        writeAt(0, frames, count);
-        remember(0, firstIndex, count);
-        corked_.store(false);
-        knownPointUntil_.reset();
-        waitFor(
-            mainloop_,
-            pa_stream_cork(
-                stream_, 0, [](pa_stream*, int, void* loop) { signalMainloop(loop); }, mainloop_));
-        updateTimingNow();
-        return;
     } else if (corked_.load()) {
         // After a pause: uncorked first, then written where the server can still take them.
         corked_.store(false);
