@@ -107,6 +107,28 @@ void TTrack::mouseReleaseEvent(QMouseEvent* event) {
     callMouseHandler(OnMouseUp, event);
 }
 
+QRect TTrack::handleRect() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+}
+
+void TTrack::sliderChange(SliderChange change) {
+    // The position moves ten times a second during playback, mostly by less than a pixel of the
+    // thumb: only a move of the thumb is worth a repaint (the value itself still changes, and
+    // assistive technology hears of it), and only of the strip it moved in; a thumb's width of
+    // room on either side covers whatever a style draws around it.
+    if (change != SliderValueChange || paintedHandle_.isNull()) {
+        QSlider::sliderChange(change);
+        return;
+    }
+    const QRect handle = handleRect();
+    if (handle == paintedHandle_)
+        return;
+    const QRect moved = handle.united(paintedHandle_);
+    update(QRect(moved.left() - handle.width(), 0, moved.width() + 2 * handle.width(), height()));
+}
+
 void TTrack::paintEvent(QPaintEvent*) {
     QStyleOptionSlider option;
     initStyleOption(&option);
@@ -114,6 +136,7 @@ void TTrack::paintEvent(QPaintEvent*) {
         style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
     const QRect handle =
         style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    paintedHandle_ = handle;
     // The palette's colours for the control's state: the disabled group greys it as a whole.
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     QPalette colours = palette();

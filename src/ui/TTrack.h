@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSlider>
 #include <QString>
 #include <cstdint>
@@ -47,10 +48,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void sliderChange(SliderChange change) override;
 
 private:
+    QRect handleRect() const;
     void programmatic(const std::function<void()>& change);
     void callMouseHandler(const MouseHandler& handler, QMouseEvent* event);
 
     bool changingFromProgram_ = false;
+    // Where the last paint drew the thumb: a new value that leaves it there repaints nothing.
+    QRect paintedHandle_;
 };

@@ -2,6 +2,7 @@
 #include "ui/InterfaceTexts.h"
 
 #include <QMenuBar>
+#include <QScreen>
 #include <QStyleOptionSlider>
 #include <QTest>
 
@@ -295,6 +296,64 @@ TEST_F(MainWindow, TheTrackBarsChannelIsPlainAndTheDisabledBarIsGreyedAsAWhole) 
     for (const QRect& part : {thumb, leftColumn})
         EXPECT_LT(contrast(disabled, part) * 4, contrast(enabled, part) * 3)
             << "greyed: the thumb and the channel stand out less when disabled";
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// The position is refreshed ten times a second during playback, mostly by less than a pixel of
+// the thumb: the track bar repaints when its thumb moves from where it was last drawn, and only
+// then, however the steps add up; its value follows every step.
+TEST_F(MainWindow, ANewPositionRepaintsTheTrackBarExactlyWhenItsThumbMoves) {
+    showAndActivate();
+    TTrack& track = *form->Track;
+    track.setEnabled(true);
+    track.SetMax(1000000);
+    track.SetPosition(500000);
+    QCoreApplication::processEvents();
+    PaintCounter counter(&track);
+    QRect drawn = sliderPart(track, QStyle::SC_SliderHandle);
+    // Steps of 100 ms and 1 s (many to a pixel here), then jumps, back and forth.
+    std::vector<int> positions;
+    for (int step = 1; step <= 40; ++step)
+        positions.push_back(500000 + step * (step <= 20 ? 100 : 1000));
+    for (int jump : {900000, 0, 1, 1000000, 999999, 500000})
+        positions.push_back(jump);
+    int moves = 0;
+    for (const int position : positions) {
+        counter.paints = 0;
+        track.SetPosition(position);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(track.Position(), position);
+        const QRect thumb = sliderPart(track, QStyle::SC_SliderHandle);
+        const bool moved = thumb != drawn;
+        moves += moved ? 1 : 0;
+        EXPECT_EQ(counter.paints > 0, moved) << "at " << position << ", thumb at " << thumb.x()
+                                             << " px, drawn at " << drawn.x() << " px";
+        if (counter.paints > 0)
+            drawn = thumb;
+        // What the window shows is what a full repaint would draw.
+        const QImage shown =
+            form->screen()
+                ->grabWindow(form->winId(), track.mapTo(form.get(), QPoint()).x(),
+                             track.mapTo(form.get(), QPoint()).y(), track.width(), track.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown, track.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "at " << position;
+    }
+    EXPECT_GT(moves, 8) << "the steps should move the thumb now and then";
+    EXPECT_LT(moves, static_cast<int>(positions.size()) - 20);
 }
 
 TEST_F(MainWindow, DisabledControlsIgnoreTheMouse) {
