@@ -66,6 +66,7 @@ TEST(PeakLimiter, NothingGoesPastTheCeilingAndTheGainMovesSmoothly) {
     struct Case {
         const char* what;
         std::function<float(int)> signal;
+        int seconds = 1;
     };
     const std::vector<Case> cases = {
         {"a sine at +6 dB", [](int i) { return static_cast<float>(sine(i, 220, 2.0)); }},
@@ -73,11 +74,18 @@ TEST(PeakLimiter, NothingGoesPastTheCeilingAndTheGainMovesSmoothly) {
         {"a square wave at 1.5", [](int i) { return (i / 50) % 2 ? 1.5f : -1.5f; }},
         {"a burst, then quiet",
          [](int i) { return static_cast<float>(sine(i, 440, i < rate / 4 ? 1.8 : 0.5)); }},
+        // Each after the gain is long back at 1, at uneven places in the pieces.
+        {"spikes in a quiet sine, seconds apart",
+         [](int i) {
+             return i % (rate + 777) == rate / 2 ? -4.0f : static_cast<float>(sine(i, 440, 0.5));
+         },
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<float> in =
-            frames(rate, [&](int i, int channel) { return channel == 0 ? c.signal(i) : probe; });
+        const std::vector<float> in = frames(rate * c.seconds, [&](int i, int channel) {
+            return channel == 0 ? c.signal(i) : probe;
+        });
         PeakLimiter limiter(rate);
         const std::vector<float> out = limited(in, limiter);
         // (A signal loud from its first frame had its ramp over the silence before it.)
@@ -87,6 +95,10 @@ TEST(PeakLimiter, NothingGoesPastTheCeilingAndTheGainMovesSmoothly) {
             ASSERT_LE(std::fabs(out[i]), PeakLimiter::ceiling) << "frame " << i / 2;
             const double gain = out[i + 1] / probe;
             ASSERT_LE(gain, 1.0 + 1e-6) << "frame " << i / 2;
+            // The gain has come down by the time a loud frame comes out: the ceiling is no
+            // clipping but for rounding.
+            ASSERT_LE(std::fabs(in[i]) * gain, PeakLimiter::ceiling * (1 + 1e-5))
+                << "frame " << i / 2;
             largestGainStep = std::max(largestGainStep, std::fabs(gain - previousGain));
             previousGain = gain;
         }
@@ -137,6 +149,34 @@ TEST(PeakLimiter, AResetForgetsTheDelayAndTheGain) {
     const std::vector<float> quiet =
         frames(4096, [](int i, int) { return static_cast<float>(sine(i, 440, 0.5)); });
     EXPECT_EQ(limited(quiet, limiter), quiet);
+}
+
+// A MIDI tail ends once the limiter's delay holds only silence: that is, once the last frame
+// above -100 dB has come out, quiet or turned down alike.
+TEST(PeakLimiter, TheDelayIsSilentOnceTheLastSoundHasComeOut) {
+    PeakLimiter limiter(rate);
+    const int lookAhead = limiter.lookAheadFrames();
+    struct Case {
+        float level;
+        int silentFrames;
+        bool silent;
+    };
+    const std::vector<Case> cases = {
+        {0.5f, 0, false},         {0.5f, lookAhead, false},    {0.5f, lookAhead + 1, true},
+        {1.5f, lookAhead, false}, {1.5f, lookAhead + 1, true}, {1e-6f, 0, true}, // below -100 dB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "level " << c.level << ", then " << c.silentFrames << " frames of silence");
+        limiter.reset();
+        std::vector<float> in = frames(1000, [&](int, int) { return c.level; });
+        in.resize(in.size() + static_cast<std::size_t>(c.silentFrames) * 2, 0.0f);
+        std::vector<float> out(in.size());
+        const int count = static_cast<int>(in.size() / 2);
+        limiter.process(quavero::media::ConstStereoFrames(in.data(), count),
+                        quavero::media::StereoFrames(out.data(), count));
+        EXPECT_EQ(limiter.delayIsSilent(), c.silent);
+    }
 }
 
 } // namespace

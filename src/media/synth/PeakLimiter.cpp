@@ -57,6 +57,12 @@ void PeakLimiter::process(ConstStereoFrames in, StereoFrames out) {
         return index >= window ? index - window : index;
     };
     for (int i = 0; i < in.size(); ++i) {
+        if (windowBelowOne_ == 0 && gain_ == 1.0) {
+            i = passQuietFrames(in, out, i);
+            if (i == in.size()) {
+                break;
+            }
+        }
         const float left = in.left(i);
         const float right = in.right(i);
         // The lowest gain any frame of the last lookAhead_ + 1 needs: a deque of candidates
@@ -118,6 +124,37 @@ void PeakLimiter::process(ConstStereoFrames in, StereoFrames out) {
                                 ? 0
                                 : std::min(framesSinceSound_ + 1, lookAhead_ + 1);
     }
+}
+
+int PeakLimiter::passQuietFrames(ConstStereoFrames in, StereoFrames out, int first) {
+    // Most of the time nothing in reach needs a lower gain and the gain is back at 1: then a
+    // frame that needs none either only passes through the delay, and the window stays what it
+    // is (all its minima 1, the newest frame the only candidate, its sum unchanged).
+    int i = first;
+    for (; i < in.size(); ++i) {
+        const float left = in.left(i);
+        const float right = in.right(i);
+        const float peak = std::max(std::fabs(left), std::fabs(right));
+        if (peak > ceiling) {
+            break;
+        }
+        const std::size_t delayed = delaySlot_ * 2;
+        delaySlot_ = delaySlot_ + 1 == static_cast<std::size_t>(lookAhead_) ? 0 : delaySlot_ + 1;
+        out.left(i) = delay_[delayed];
+        out.right(i) = delay_[delayed + 1];
+        delay_[delayed] = left;
+        delay_[delayed + 1] = right;
+        framesSinceSound_ = peak > silence ? 0 : std::min(framesSinceSound_ + 1, lookAhead_ + 1);
+    }
+    const int passed = i - first;
+    if (passed > 0) {
+        frame_ += passed;
+        framesOut_ += passed;
+        windowSlot_ = (windowSlot_ + static_cast<std::size_t>(passed)) % neededGains_.size();
+        minimum_[minimumHead_] = {frame_ - 1, 1.0f};
+        minimumSize_ = 1;
+    }
+    return i;
 }
 
 } // namespace quavero::media

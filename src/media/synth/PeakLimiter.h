@@ -49,6 +49,9 @@ private:
     };
 
     float neededGain(float left, float right) const;
+    // From frame `first` on, the frames that need no lower gain while none in reach does and
+    // the gain is 1; returns the first frame not taken.
+    int passQuietFrames(ConstStereoFrames in, StereoFrames out, int first);
 
     int lookAhead_;
     float release_;                  // the share of the way back to 1 the gain goes each frame
