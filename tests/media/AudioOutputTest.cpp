@@ -36,6 +36,11 @@ public:
     std::atomic<bool> releaseStall{false};
     std::atomic<std::int64_t> renderedFrames{0};
     std::atomic<std::int64_t> renderedBeforeStall{0};
+    // How many frames it says it renders in one go, and the most it was asked for at a time.
+    std::atomic<int> oneGo{0};
+    std::atomic<int> largestRender{0};
+
+    int framesInOneGo() const override { return oneGo; }
 
 protected:
     void renderContent(float* out, int frames) override {
@@ -53,6 +58,7 @@ protected:
         }
         std::fill(out, out + frames * 2, 0.25f);
         renderedFrames += frames;
+        largestRender = std::max(largestRender.load(), frames);
     }
     SeekResult moveContentTo(std::int64_t) override {
         if (trouble == Trouble::moveThrows) {
@@ -216,28 +222,38 @@ TEST(AudioOutputTest, UnderrunsAreCountedOnlyWhileASourceStreams) {
 
 // The render thread renders large steps, so that it and the device wake rarely; a change that
 // arrives meanwhile (a seek, a Stop) waits for the piece being rendered, not for the rest of the
-// step. The render stalls at the start of a step, the change is sent, the stall ends: when the
+// step. A piece is as long as the source renders in one go anyway (a synthesizer call), within
+// bounds. The render stalls at the start of a step, the change is sent, the stall ends: when the
 // change runs, no more than that piece has been rendered.
 TEST(AudioOutputTest, AChangeSentDuringAStepWaitsForOnePieceOfItOnly) {
-    auto output = std::make_shared<NullAudioOutput>(rate);
-    auto source = std::make_shared<TroubledSource>(*output, rate * 60);
-    PlaybackDevice device(output, source);
-    device.play(1, AutoRewindMode::on);
-    // With the ring full, the next render is the first piece of a step.
-    ASSERT_TRUE(ringFilled(*output));
-    source->trouble = TroubledSource::Trouble::renderStalls;
-    ASSERT_TRUE(eventually([&] { return source->stalled.load(); }));
-    std::atomic<std::int64_t> renderedWhenApplied{-1};
-    output->runOnRenderSide([&] { renderedWhenApplied = source->renderedFrames.load(); },
-                            AudioOutput::Wait::no);
-    source->releaseStall = true;
-    ASSERT_TRUE(eventually([&] { return renderedWhenApplied.load() >= 0; }));
-    EXPECT_LE(renderedWhenApplied.load() - source->renderedBeforeStall.load(),
-              RenderMix::interruptCheckFrames)
-        << "the change waited for more of the step (of " << ThreadedAudioOutput::renderStepFrames
-        << " frames) than the piece being rendered";
-    EXPECT_GT(renderedWhenApplied.load(), source->renderedBeforeStall.load());
-    device.stop();
+    struct Case {
+        int oneGo;
+        int piece;
+    };
+    for (const Case& c : {Case{0, RenderMix::interruptCheckFrames}, Case{300, 300},
+                          Case{100000, RenderMix::longestPieceFrames}}) {
+        SCOPED_TRACE(testing::Message() << "a source that renders " << c.oneGo << " in one go");
+        auto output = std::make_shared<NullAudioOutput>(rate);
+        auto source = std::make_shared<TroubledSource>(*output, rate * 60);
+        source->oneGo = c.oneGo;
+        PlaybackDevice device(output, source);
+        device.play(1, AutoRewindMode::on);
+        // With the ring full, the next render is the first piece of a step.
+        ASSERT_TRUE(ringFilled(*output));
+        source->trouble = TroubledSource::Trouble::renderStalls;
+        ASSERT_TRUE(eventually([&] { return source->stalled.load(); }));
+        std::atomic<std::int64_t> renderedWhenApplied{-1};
+        output->runOnRenderSide([&] { renderedWhenApplied = source->renderedFrames.load(); },
+                                AudioOutput::Wait::no);
+        source->releaseStall = true;
+        ASSERT_TRUE(eventually([&] { return renderedWhenApplied.load() >= 0; }));
+        EXPECT_LE(renderedWhenApplied.load() - source->renderedBeforeStall.load(), c.piece)
+            << "the change waited for more of the step (of "
+            << ThreadedAudioOutput::renderStepFrames << " frames) than the piece being rendered";
+        EXPECT_GT(renderedWhenApplied.load(), source->renderedBeforeStall.load());
+        EXPECT_EQ(source->largestRender.load(), c.piece) << "the pieces are not as long as said";
+        device.stop();
+    }
 }
 
 } // namespace

@@ -120,7 +120,9 @@ int RenderMix::render(StereoFrames out) {
 RenderMix::Rendered RenderMix::render(StereoFrames out, const std::function<bool()>& interrupted) {
     int done = 0;
     while (done < out.size()) {
-        const int count = std::min(out.size() - done, interruptCheckFrames);
+        const int piece = std::clamp(source_ ? source_->framesInOneGo() : 0, interruptCheckFrames,
+                                     longestPieceFrames);
+        const int count = std::min(out.size() - done, piece);
         const int produced = render(out.from(done).first(count));
         done += produced;
         if (produced < count) {

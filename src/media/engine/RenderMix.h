@@ -67,11 +67,14 @@ public:
     // frames it produced; fewer than out holds means that nothing more sounds for now.
     int render(StereoFrames out) QUAVERO_REQUIRES(renderSide);
 
-    // The same, a piece of interruptCheckFrames at a time, stopping after the first piece at
-    // which `interrupted` says so. An output renders large steps, so that it and its device
-    // wake rarely, and yet a change that arrives meanwhile (a seek, Stop) waits for one piece
-    // only: 128 frames of a dense MIDI file cost about 0.4 ms of CPU, a step of 2048 frames 6.
+    // The same, a piece at a time, stopping after the first piece at which `interrupted` says
+    // so. An output renders large steps, so that it and its device wake rarely, and yet a change
+    // that arrives meanwhile (a seek, Stop) waits for one piece only: interruptCheckFrames, or
+    // as many as the source renders in one go anyway (RenderSource::framesInOneGo), up to
+    // longestPieceFrames. 128 frames of a dense MIDI file cost about 0.4 ms of CPU, 512 frames
+    // 1.5, a step of 2048 frames 6.
     static constexpr int interruptCheckFrames = 128;
+    static constexpr int longestPieceFrames = 512;
     struct Rendered {
         int frames;
         // Stopped early: fewer frames than asked, and yet more may sound.

@@ -20,6 +20,12 @@ public:
     virtual int render(StereoFrames out, std::int64_t firstFrameIndex)
         QUAVERO_REQUIRES(renderSide) = 0;
 
+    // How many frames from here the source renders in one go anyway, such as its synthesizer's
+    // next call (0: nothing of the kind). A render that stops for waiting changes renders pieces
+    // that long, within RenderMix's bounds, rather than cut such a call in pieces that each pay
+    // its fixed cost.
+    virtual int framesInOneGo() const QUAVERO_REQUIRES(renderSide) { return 0; }
+
     // The output has played every frame below playedFrameIndex. Called after each render pass
     // and whenever the render side wakes up.
     virtual void playedUpTo(std::int64_t playedFrameIndex) QUAVERO_REQUIRES(renderSide) = 0;

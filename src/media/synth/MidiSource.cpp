@@ -209,14 +209,9 @@ void MidiSource::renderBlocks(int wanted) {
     while (nextMessage_ < messages.size() && frameOfMessage(nextMessage_) <= synthFrame_) {
         sendMessage(messages[nextMessage_++]);
     }
-    // The blocks before the next event's go in one call: each call pays the synthesizer's fixed
-    // cost (its parallel region) once, and a block renders the same in either way.
-    int blocks = std::clamp((wanted + synthBlockFrames - 1) / synthBlockFrames, 1, maximumBlocks);
-    if (nextMessage_ < messages.size()) {
-        const std::int64_t untilEvent = frameOfMessage(nextMessage_) - synthFrame_;
-        blocks = static_cast<int>(
-            std::min<std::int64_t>(blocks, (untilEvent + synthBlockFrames - 1) / synthBlockFrames));
-    }
+    const int blocks =
+        std::min(std::clamp((wanted + synthBlockFrames - 1) / synthBlockFrames, 1, maximumBlocks),
+                 blocksBefore(nextMessage_));
     const int frames = blocks * synthBlockFrames;
     fluidsynth().fluid_synth_write_float(synth_, frames, blocks_.data(), 0, 2, blocks_.data(), 1,
                                          2);
@@ -224,6 +219,30 @@ void MidiSource::renderBlocks(int wanted) {
     synthFrame_ += frames;
     blocksFrames_ = frames;
     blocksUsed_ = 0;
+}
+
+int MidiSource::blocksBefore(std::size_t next) const {
+    // The blocks before the next event's go in one call: each call pays the synthesizer's fixed
+    // cost (its parallel region) once, and a block renders the same in either way.
+    if (next >= sequence_->messages().size()) {
+        return maximumBlocks;
+    }
+    const std::int64_t untilEvent = frameOfMessage(next) - synthFrame_;
+    return static_cast<int>(std::clamp<std::int64_t>(
+        (untilEvent + synthBlockFrames - 1) / synthBlockFrames, 1, maximumBlocks));
+}
+
+int MidiSource::framesInOneGo() const {
+    if (synth_ == nullptr) {
+        return 0;
+    }
+    // The next call starts with the events due at its first block.
+    const auto& messages = sequence_->messages();
+    std::size_t next = nextMessage_;
+    while (next < messages.size() && frameOfMessage(next) <= synthFrame_) {
+        ++next;
+    }
+    return blocksFrames_ - blocksUsed_ + blocksBefore(next) * synthBlockFrames;
 }
 
 void MidiSource::produce(StereoFrames out) {

@@ -52,6 +52,8 @@ public:
     fluid_synth_t* synthesizer() QUAVERO_REQUIRES(renderSide);
     // Render side: what the limiter has done so far.
     const PeakLimiter& limiter() const QUAVERO_REQUIRES(renderSide) { return limiter_; }
+    // What is left of the synthesizer's last call and its next call.
+    int framesInOneGo() const override QUAVERO_REQUIRES(renderSide);
 
     // The first moments of a Play whose instruments are in memory before its first note.
     static constexpr std::int64_t firstMomentsMicros = 2'000'000;
@@ -79,6 +81,8 @@ private:
     // Renders the synthesizer's next blocks, as many as `wanted` frames need and as lie before
     // the next event's block, after handing over the events due at the first one's start.
     void renderBlocks(int wanted) QUAVERO_REQUIRES(renderSide);
+    // How many blocks a call renders at most with message `next` the next to go in.
+    int blocksBefore(std::size_t next) const QUAVERO_REQUIRES(renderSide);
     // Fills out with frames through the limiter, rendering blocks as needed.
     void produce(StereoFrames out) QUAVERO_REQUIRES(renderSide);
     // Fills the limiter's look-ahead from synthFrame_ on; what comes out before is silence.
