@@ -500,7 +500,11 @@ std::optional<std::chrono::nanoseconds> PulseAudioOutput::step() {
     // After a rewrite's first piece, the longest piece that follows; 0: no bound.
     int nextPiece = 0;
     while (queued < bufferFrames_) {
-        int count = static_cast<int>(std::min<std::int64_t>(bufferFrames_ - queued, blockFrames));
+        // Topping up a playing stream takes one write, since each costs the server a wake-up;
+        // a start writes its first block at once, before the rest is rendered.
+        const std::int64_t most =
+            corked_.load() ? blockFrames : static_cast<std::int64_t>(block_.size() / 2);
+        int count = static_cast<int>(std::min<std::int64_t>(bufferFrames_ - queued, most));
         if (rewriteAt_) {
             // A start at once is heard after its first piece only: a short one, with silence
             // after it (over what the server held) until the next pieces follow.
