@@ -154,11 +154,11 @@ TEST_F(ProgramStart, ADisplayThatCannotBeOpenedEndsWithAFailureStatusNotAnAbort)
         << child.standardError.constData();
 }
 
-TEST_F(ProgramStart, TheStartMapsNeitherTheSynthesizerNorSdl) {
+TEST_F(ProgramStart, TheStartMapsNeitherTheSynthesizerNorSdlNorTheResampler) {
     // The dynamic loader lists every library a program or library maps as it starts, and runs
     // nothing: the launcher's, then those of the rest of the program, which the launcher loads
-    // next. FluidSynth and SDL, with all they pull in, wait until a MIDI file or SDL's output
-    // needs them.
+    // next. FluidSynth, SDL and libsoxr (with the OpenMP runtime), with all they pull in, wait
+    // until a MIDI file, SDL's output or a wave at another rate than the output's needs them.
     const ChildProcess launcher = runPlayer({}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
     ASSERT_EQ(launcher.outcome, ChildProcess::Outcome::Exited) << launcher.outcomeText();
     const ChildProcess program =
@@ -171,7 +171,12 @@ TEST_F(ProgramStart, TheStartMapsNeitherTheSynthesizerNorSdl) {
     for (const QByteArray& mapped : {launcher.standardOutput, program.standardOutput}) {
         EXPECT_FALSE(mapped.contains("libfluidsynth")) << mapped.constData();
         EXPECT_FALSE(mapped.contains("libSDL2")) << mapped.constData();
+        EXPECT_FALSE(mapped.contains("libsoxr")) << mapped.constData();
     }
+    // Qt's own libraries pull in the OpenMP runtime (through libb2), but only once the wave has
+    // started: the launcher's start must not map it.
+    EXPECT_FALSE(launcher.standardOutput.contains("libgomp"))
+        << launcher.standardOutput.constData();
 }
 
 } // namespace

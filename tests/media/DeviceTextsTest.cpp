@@ -16,9 +16,9 @@ namespace DeviceTexts = quavero::media::DeviceTexts;
 using Reason = OpenFailure::Reason;
 
 // Latin words a Russian text may hold: names of formats, packages and libraries.
-const QStringList names{"MIDI",   "RIFF",       "WAV",   "SoundFont",  "General",
-                        "Debian", "libsndfile", "fluid", "soundfont",  "gm",
-                        "mid",    "rmi",        "wav",   "FluidSynth", "libfluidsynth"};
+const QStringList names{
+    "MIDI",      "RIFF", "WAV", "SoundFont", "General", "Debian",     "libsndfile",    "fluid",
+    "soundfont", "gm",   "mid", "rmi",       "wav",     "FluidSynth", "libfluidsynth", "libsoxr"};
 
 // The Latin words of a text that are neither such names nor part of the particulars given.
 QStringList englishWords(QString text, const QStringList& particulars) {
@@ -53,6 +53,11 @@ TEST(DeviceTexts, EveryReasonIsToldInRussianWithItsParticulars) {
         {Reason::otherContainer, {}, 0, {}},
         {Reason::noChannels, {}, 0, {}},
         {Reason::unsupportedSampleRate, {}, 1, {"1 Гц"}},
+        {Reason::resamplerUnavailable,
+         "libsoxr.so.0: cannot open shared object file: No such file or directory",
+         22050,
+         {"22050 Гц", "libsoxr.so.0: cannot open shared object file: No such file or directory",
+          "libsoxr0"}},
         {Reason::damagedLength, {}, 0, {}},
         {Reason::notMidi, "This is not a MIDI file (no MThd header)", 0, {}},
         {Reason::midiEmpty, "The file is empty", 0, {}},

@@ -4,6 +4,7 @@
 #include "media/engine/OpenFailure.h"
 #include "media/synth/FluidSynthLibrary.h"
 #include "media/synth/SoundFontLocator.h"
+#include "media/wave/SoxrLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,13 @@ QString DeviceTexts::openFailure(const OpenFailure& failure, const QString& path
                               "проиграть (%2 Гц).")
             .arg(name)
             .arg(failure.amount());
+    case Reason::resamplerUnavailable:
+        return QStringLiteral("Устройство WAV не открывается, чтобы проиграть %1 (%2 Гц): "
+                              "библиотека пересчёта частоты дискретизации libsoxr не загружается "
+                              "(%3). Установите пакет Debian %4.")
+            .arg(name)
+            .arg(failure.amount())
+            .arg(detail, QString::fromLatin1(resamplerPackage));
     case Reason::damagedLength:
         return QStringLiteral("%1 — не файл WAV, который можно проиграть: его длина повреждена.")
             .arg(name);

@@ -22,6 +22,9 @@ public:
         otherContainer,      // detail: the name of the container found, or empty
         noChannels,
         unsupportedSampleRate, // amount: the rate in Hz
+        // The wave's rate is not the output's and the resampler's library cannot be loaded;
+        // detail: the dynamic loader's words, amount: the wave's rate in Hz.
+        resamplerUnavailable,
         damagedLength,
         // Not a MIDI file that can be played, by the kind of damage the reader found; detail:
         // the reader's own message, amount: the byte at which it found it.

@@ -1,12 +1,12 @@
 #include "media/wave/StereoResampler.h"
 
 #include "media/engine/OpenFailure.h"
+#include "media/wave/SoxrLibrary.h"
 #include "media/wave/StereoFrameInput.h"
 
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <soxr.h>
 
 namespace quavero::media {
 
@@ -19,32 +19,42 @@ constexpr int discardBlockFrames = 1024;
 constexpr std::int64_t prerollFrames = 512;
 } // namespace
 
-StereoResampler::StereoResampler(Rates rates, std::int64_t inputFrameCount, StereoFrameInput& input)
-    : inputRate_(rates.input), outputRate_(rates.output),
+StereoResampler::StereoResampler(Rates rates, std::int64_t inputFrameCount, StereoFrameInput& input,
+                                 const SoxrLibrary& library)
+    : functions_(library.functions()), inputRate_(rates.input), outputRate_(rates.output),
       inputFrameCount_(std::max<std::int64_t>(inputFrameCount, 0)),
       inputPeriod_(rates.input / std::gcd(rates.input, rates.output)),
       outputPeriod_(rates.output / std::gcd(rates.input, rates.output)), input_(input),
       inputBlock_(static_cast<std::size_t>(inputBlockFrames) * 2),
       discardBlock_(static_cast<std::size_t>(discardBlockFrames) * 2) {
+    if (!library.loaded()) {
+        throw OpenFailure(OpenFailure::Reason::resamplerUnavailable, library.failure(),
+                          rates.input);
+    }
     prerollOutputFrames_ =
         std::max<std::int64_t>(prerollFrames * outputRate_ / inputRate_, prerollFrames);
-    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
+    soxr_quality_spec_t quality = functions_.soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
     quality.passband_end = 0.95;
     // One thread: the render thread is the only one that should work for playback.
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_runtime_spec_t runtime = functions_.soxr_runtime_spec(1);
+    const soxr_io_spec_t io = functions_.soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     soxr_error_t error = nullptr;
-    resampler_ = soxr_create(static_cast<double>(rates.input), static_cast<double>(rates.output), 2,
-                             &error, &io, &quality, &runtime);
+    resampler_ =
+        functions_.soxr_create(static_cast<double>(rates.input), static_cast<double>(rates.output),
+                               2, &error, &io, &quality, &runtime);
     if (resampler_ == nullptr || error != nullptr) {
-        soxr_delete(resampler_);
+        functions_.soxr_delete(resampler_);
         throw OpenFailure(OpenFailure::Reason::unsupportedSampleRate, {}, rates.input);
     }
-    soxr_set_input_fn(resampler_, &StereoResampler::supplyInput, this, inputBlockFrames);
+    functions_.soxr_set_input_fn(resampler_, &StereoResampler::supplyInput, this, inputBlockFrames);
+}
+
+const SoxrLibrary& StereoResampler::defaultLibrary() {
+    return SoxrLibrary::instance();
 }
 
 StereoResampler::~StereoResampler() {
-    soxr_delete(resampler_);
+    functions_.soxr_delete(resampler_);
 }
 
 std::int64_t StereoResampler::outputLength() const {
@@ -72,14 +82,14 @@ std::int64_t StereoResampler::inputStartFor(std::int64_t outputFrame) const {
 
 void StereoResampler::restartAt(std::int64_t outputFrame) {
     const std::int64_t restartPoint = restartPointFor(outputFrame);
-    soxr_clear(resampler_);
-    soxr_set_input_fn(resampler_, &StereoResampler::supplyInput, this, inputBlockFrames);
+    functions_.soxr_clear(resampler_);
+    functions_.soxr_set_input_fn(resampler_, &StereoResampler::supplyInput, this, inputBlockFrames);
     inputPosition_ = restartPoint / outputPeriod_ * inputPeriod_;
     std::int64_t discard = outputFrame - restartPoint;
     while (discard > 0) {
         const int count = static_cast<int>(std::min<std::int64_t>(discard, discardBlockFrames));
-        const std::size_t done =
-            soxr_output(resampler_, discardBlock_.data(), static_cast<std::size_t>(count));
+        const std::size_t done = functions_.soxr_output(resampler_, discardBlock_.data(),
+                                                        static_cast<std::size_t>(count));
         if (done == 0) {
             break; // the input ended before the target: what follows is silence anyway
         }
@@ -109,8 +119,9 @@ std::size_t StereoResampler::supplyInput(void* self, const void** data, std::siz
 void StereoResampler::produce(float* out, int frames) {
     int done = 0;
     while (done < frames) {
-        const std::size_t count = soxr_output(resampler_, out + static_cast<std::size_t>(done) * 2,
-                                              static_cast<std::size_t>(frames - done));
+        const std::size_t count =
+            functions_.soxr_output(resampler_, out + static_cast<std::size_t>(done) * 2,
+                                   static_cast<std::size_t>(frames - done));
         if (count == 0) {
             break;
         }

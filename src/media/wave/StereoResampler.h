@@ -8,6 +8,8 @@ struct soxr;
 namespace quavero::media {
 
 class StereoFrameInput;
+class SoxrLibrary;
+struct SoxrFunctions;
 
 // Converts stereo frames from one rate to another with libsoxr, at the recipe of `sox rate -h`
 // (20-bit precision, 95 % of the band kept, linear phase): images and aliases stay about 120 dB
@@ -29,8 +31,10 @@ public:
         int output;
     };
 
-    // Raises OpenFailure when libsoxr cannot convert between the two rates.
-    StereoResampler(Rates rates, std::int64_t inputFrameCount, StereoFrameInput& input);
+    // Raises OpenFailure when libsoxr cannot be loaded (a test names a library that cannot serve)
+    // or cannot convert between the two rates.
+    StereoResampler(Rates rates, std::int64_t inputFrameCount, StereoFrameInput& input,
+                    const SoxrLibrary& library = defaultLibrary());
     ~StereoResampler();
     StereoResampler(const StereoResampler&) = delete;
     StereoResampler& operator=(const StereoResampler&) = delete;
@@ -47,9 +51,11 @@ public:
     void produce(float* out, int frames);
 
 private:
+    static const SoxrLibrary& defaultLibrary();
     static std::size_t supplyInput(void* self, const void** data, std::size_t requested);
     std::int64_t restartPointFor(std::int64_t outputFrame) const;
 
+    const SoxrFunctions& functions_; // libsoxr's, loaded
     std::int64_t inputRate_;
     std::int64_t outputRate_;
     std::int64_t inputFrameCount_;
