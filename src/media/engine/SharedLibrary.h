@@ -32,4 +32,22 @@ private:
     std::string failure_;
 };
 
+// A SharedLibrary with the table of the functions the program calls in it, which the derived
+// class's constructor fills (library_.resolve into functions_, one member per function).
+template <typename Functions> class LibraryFunctions {
+public:
+    // Every function was found.
+    bool loaded() const { return !library_.failed(); }
+    // Why not: the loader's words.
+    const std::string& failure() const { return library_.failure(); }
+    // Only once loaded().
+    const Functions& functions() const { return functions_; }
+
+protected:
+    explicit LibraryFunctions(const char* fileName) : library_(fileName) {}
+
+    SharedLibrary library_;
+    Functions functions_;
+};
+
 } // namespace quavero::media

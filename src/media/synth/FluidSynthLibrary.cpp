@@ -2,7 +2,7 @@
 
 namespace quavero::media {
 
-FluidSynthLibrary::FluidSynthLibrary(const char* fileName) : library_(fileName) {
+FluidSynthLibrary::FluidSynthLibrary(const char* fileName) : LibraryFunctions(fileName) {
 #define QUAVERO_FLUIDSYNTH_RESOLVE(name) library_.resolve(#name, functions_.name);
     QUAVERO_FLUIDSYNTH_FUNCTIONS(QUAVERO_FLUIDSYNTH_RESOLVE)
 #undef QUAVERO_FLUIDSYNTH_RESOLVE

@@ -82,7 +82,7 @@ struct FluidSynthFunctions {
 //
 // Threads. instance() loads it once, on whichever thread asks first; another thread that asks
 // meanwhile waits for that load. The table is never changed after it.
-class FluidSynthLibrary {
+class FluidSynthLibrary : public LibraryFunctions<FluidSynthFunctions> {
 public:
     static constexpr const char* fileName = "libfluidsynth.so.3";
 
@@ -95,17 +95,6 @@ public:
 
     // Loads the library at fileName (a test names one that cannot serve).
     explicit FluidSynthLibrary(const char* fileName);
-
-    // Every function was found.
-    bool loaded() const { return !library_.failed(); }
-    // Why not: the loader's words.
-    const std::string& failure() const { return library_.failure(); }
-    // Only once loaded().
-    const FluidSynthFunctions& functions() const { return functions_; }
-
-private:
-    SharedLibrary library_;
-    FluidSynthFunctions functions_;
 };
 
 // The Debian package that installs the library.

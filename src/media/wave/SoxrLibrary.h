@@ -33,7 +33,7 @@ struct SoxrFunctions {
 //
 // Threads. instance() loads it once, on whichever thread asks first; another thread that asks
 // meanwhile waits for that load. The table is never changed after it.
-class SoxrLibrary {
+class SoxrLibrary : public LibraryFunctions<SoxrFunctions> {
 public:
     static constexpr const char* fileName = "libsoxr.so.0";
 
@@ -46,17 +46,6 @@ public:
 
     // Loads the library at fileName (a test names one that cannot serve).
     explicit SoxrLibrary(const char* fileName);
-
-    // Every function was found.
-    bool loaded() const { return !library_.failed(); }
-    // Why not: the loader's words.
-    const std::string& failure() const { return library_.failure(); }
-    // Only once loaded().
-    const SoxrFunctions& functions() const { return functions_; }
-
-private:
-    SharedLibrary library_;
-    SoxrFunctions functions_;
 };
 
 // The Debian package that installs the library.
